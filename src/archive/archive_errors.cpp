@@ -1,0 +1,38 @@
+// The error-message table: error code and its text. Only the rows that the
+// reading path can raise are kept; the writing, spanning and other archive
+// kinds' rows have no use in a reader.
+#include "archive/archive_errors.h"
+
+#include <iterator>
+
+namespace {
+
+struct TErrorRow {
+    int code;
+    const char* text;
+};
+
+constexpr TErrorRow kErrorTable[] = {
+    {errZipVersion, "Cannot extract file - newer version required"},
+    {errZipInvalidMethod, "Cannot extract file - unsupported compression method"},
+    {errZipNoExtraction, "Cannot extract file - no extraction support provided"},
+    {errZipInvalidPassword, "Cannot extract file - invalid password"},
+    {errZipInvalidFactor, "Invalid Reduce Factor"},
+    {errUserAbort, "Process aborted by user"},
+    {errNoSuchDirectory, "Directory does not exist"},
+    {errBadStream, "Invalid Stream"},
+    {errZipBadCRC, "Failed CRC Check"},
+    {errArchiveFileNotFound, "File not found"},
+    {errNoArchive, "Archive does not exist - FileName is blank"},
+    {errZipInvalid, "Invalid file - not a PKZip file"},
+    {errArchiveReadError, "Error reading archive"},
+    {errSpanningNotSupported, "Spanning not supported by this Archive type"},
+};
+
+}  // namespace
+
+std::string ArchiveErrorMessage(int code) {
+    for (const TErrorRow& row : kErrorTable)
+        if (row.code == code) return row.text;
+    return {};
+}

@@ -1,0 +1,73 @@
+// The file layer: the few file and folder operations the archive code and the
+// installer need, spoken in Windows paths (backslashes, drive letters).
+// The Win32 build passes them to the system; the portable build maps them to
+// POSIX paths (see SetDriveRoot).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+using FileHandle = intptr_t;
+inline constexpr FileHandle InvalidFileHandle = -1;
+
+// Open modes: access in the low bits, sharing in 0x10..0x40, or fmCreate.
+inline constexpr uint16_t fmOpenRead = 0x0000;
+inline constexpr uint16_t fmOpenWrite = 0x0001;
+inline constexpr uint16_t fmOpenReadWrite = 0x0002;
+inline constexpr uint16_t fmShareExclusive = 0x0010;
+inline constexpr uint16_t fmShareDenyWrite = 0x0020;
+inline constexpr uint16_t fmShareDenyNone = 0x0040;
+inline constexpr uint16_t fmCreate = 0xFFFF;
+
+// File attributes as the archive's external attributes carry them.
+inline constexpr uint32_t faReadOnly = 0x01;
+inline constexpr uint32_t faHidden = 0x02;
+inline constexpr uint32_t faSysFile = 0x04;
+inline constexpr uint32_t faDirectory = 0x10;
+inline constexpr uint32_t faArchive = 0x20;
+
+FileHandle FileOpen(const std::string& path, uint16_t mode);
+FileHandle FileCreate(const std::string& path);
+int32_t FileRead(FileHandle handle, void* buffer, int32_t count);
+int32_t FileWrite(FileHandle handle, const void* buffer, int32_t count);
+// origin: 0 from the start, 1 from the current position, 2 from the end.
+int64_t FileSeek(FileHandle handle, int64_t offset, int origin);
+void FileClose(FileHandle handle);
+bool FileFlush(FileHandle handle);
+
+// Last-write time as an MS-DOS date (high 16 bits) and time (low 16 bits),
+// in local time; -1 when unknown.
+int32_t FileGetDate(FileHandle handle);
+bool FileSetDate(FileHandle handle, int32_t dosDateTime);
+
+// Attributes of a path, or -1 when it does not exist.
+int32_t FileGetAttr(const std::string& path);
+bool FileSetAttr(const std::string& path, uint32_t attributes);
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+bool DeleteFile(const std::string& path);
+// Rename, replacing an existing target.
+bool RenameFile(const std::string& from, const std::string& to);
+// Create a folder and its missing parents; false on failure.
+bool ForceDirectories(const std::string& path);
+std::string GetCurrentDir();
+
+// The running program's full path.
+std::string ExecutableFileName();
+// The operating system's code of the last failed call.
+int GetLastOSError();
+
+// Stored names are in the OEM code page; file operations use the ANSI one.
+std::string OemToAnsi(const std::string& name);
+// Upper-case by the ANSI code page's rules.
+std::string AnsiUpperCase(const std::string& text);
+
+// Portable build only: the folder that stands for every drive root, so that
+// "C:\a\b" is "<root>/a/b". Paths without a drive keep their form with "/".
+// The Win32 build ignores it.
+void SetDriveRoot(const std::string& folder);
+// The path as the host's own calls take it.
+std::string HostPath(const std::string& path);
+// The inverse for paths given on a command line: a host path in Windows form.
+std::string FromHostPath(const std::string& hostPath);

@@ -1,0 +1,153 @@
+// The file layer on Windows: thin calls into the system's ANSI file API.
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/files.h"
+
+namespace {
+
+HANDLE AsHandle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+FileHandle FromHandle(HANDLE handle) {
+    return handle == INVALID_HANDLE_VALUE ? InvalidFileHandle : reinterpret_cast<FileHandle>(handle);
+}
+
+}  // namespace
+
+void SetDriveRoot(const std::string&) {}
+std::string HostPath(const std::string& path) { return path; }
+std::string FromHostPath(const std::string& hostPath) {
+    std::string path = hostPath;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+FileHandle FileOpen(const std::string& path, uint16_t mode) {
+    static const DWORD kAccess[3] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+    static const DWORD kShare[5] = {0, 0, FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE};
+    const unsigned access = mode & 3;
+    const unsigned share = (mode & 0xF0) >> 4;
+    if (access > 2 || share > 4) return InvalidFileHandle;
+    return FromHandle(CreateFileA(path.c_str(), kAccess[access], kShare[share], nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileHandle FileCreate(const std::string& path) {
+    return FromHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+int32_t FileRead(FileHandle handle, void* buffer, int32_t count) {
+    DWORD n = 0;
+    if (count <= 0) return 0;
+    if (!ReadFile(AsHandle(handle), buffer, static_cast<DWORD>(count), &n, nullptr)) return -1;
+    return static_cast<int32_t>(n);
+}
+
+int32_t FileWrite(FileHandle handle, const void* buffer, int32_t count) {
+    DWORD n = 0;
+    if (count <= 0) return 0;
+    if (!WriteFile(AsHandle(handle), buffer, static_cast<DWORD>(count), &n, nullptr)) return -1;
+    return static_cast<int32_t>(n);
+}
+
+int64_t FileSeek(FileHandle handle, int64_t offset, int origin) {
+    LARGE_INTEGER distance, result;
+    distance.QuadPart = offset;
+    if (!SetFilePointerEx(AsHandle(handle), distance, &result, static_cast<DWORD>(origin))) return -1;
+    return result.QuadPart;
+}
+
+void FileClose(FileHandle handle) { CloseHandle(AsHandle(handle)); }
+
+bool FileFlush(FileHandle handle) { return FlushFileBuffers(AsHandle(handle)) != 0; }
+
+int32_t FileGetDate(FileHandle handle) {
+    FILETIME written, local;
+    WORD date = 0, time = 0;
+    if (!GetFileTime(AsHandle(handle), nullptr, nullptr, &written)) return -1;
+    if (!FileTimeToLocalFileTime(&written, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return -1;
+    return static_cast<int32_t>((static_cast<uint32_t>(date) << 16) | time);
+}
+
+bool FileSetDate(FileHandle handle, int32_t dosDateTime) {
+    FILETIME local, written;
+    const auto v = static_cast<uint32_t>(dosDateTime);
+    if (!DosDateTimeToFileTime(static_cast<WORD>(v >> 16), static_cast<WORD>(v & 0xFFFF), &local)) return false;
+    if (!LocalFileTimeToFileTime(&local, &written)) return false;
+    return SetFileTime(AsHandle(handle), nullptr, nullptr, &written) != 0;
+}
+
+int32_t FileGetAttr(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES ? -1 : static_cast<int32_t>(attributes);
+}
+
+bool FileSetAttr(const std::string& path, uint32_t attributes) {
+    return SetFileAttributesA(path.c_str(), attributes) != 0;
+}
+
+bool FileExists(const std::string& path) {
+    const int32_t attributes = FileGetAttr(path);
+    return attributes != -1 && (attributes & faDirectory) == 0;
+}
+
+bool DirectoryExists(const std::string& path) {
+    const int32_t attributes = FileGetAttr(path);
+    return attributes != -1 && (attributes & faDirectory) != 0;
+}
+
+bool DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool ForceDirectories(const std::string& path) {
+    std::string dir = path;
+    while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+    if (dir.empty()) return false;
+    if (DirectoryExists(dir) || (dir.size() == 2 && dir[1] == ':')) return true;
+    const size_t slash = dir.find_last_of('\\');
+    if (slash != std::string::npos && slash > 0 && !ForceDirectories(dir.substr(0, slash))) return false;
+    return CreateDirectoryA(dir.c_str(), nullptr) != 0 || DirectoryExists(dir);
+}
+
+std::string GetCurrentDir() {
+    char buffer[MAX_PATH + 1];
+    const DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+    return n == 0 || n > MAX_PATH ? std::string() : std::string(buffer, n);
+}
+
+std::string ExecutableFileName() {
+    std::vector<char> buffer(MAX_PATH + 1);
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) return std::string(buffer.data(), n);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+int GetLastOSError() { return static_cast<int>(GetLastError()); }
+
+std::string OemToAnsi(const std::string& name) {
+    if (name.empty() || !AreFileApisANSI()) return name;
+    const int wide = MultiByteToWideChar(CP_OEMCP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    if (wide <= 0) return name;
+    std::vector<wchar_t> text(static_cast<size_t>(wide));
+    MultiByteToWideChar(CP_OEMCP, 0, name.data(), static_cast<int>(name.size()), text.data(), wide);
+    const int narrow = WideCharToMultiByte(CP_ACP, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (narrow <= 0) return name;
+    std::string out(static_cast<size_t>(narrow), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), wide, out.data(), narrow, nullptr, nullptr);
+    return out;
+}
+
+std::string AnsiUpperCase(const std::string& text) {
+    std::string out = text;
+    if (!out.empty()) CharUpperBuffA(out.data(), static_cast<DWORD>(out.size()));
+    return out;
+}

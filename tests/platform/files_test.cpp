@@ -1,0 +1,74 @@
+// The file layer: paths in Windows form, streams over files, folders, times
+// and attributes.
+#include <gtest/gtest.h>
+
+#include "platform/exceptions.h"
+#include "platform/file_stream.h"
+#include "platform/files.h"
+#include "support/test_support.h"
+
+TEST(Files, CreateWriteReadSeekAndSize) {
+    const std::string path = ScratchDir("io") + "\\a.bin";
+    {
+        TFileStream out(path, fmCreate);
+        out.WriteBuffer("hello world", 11);
+    }
+    TFileStream in(path, fmOpenRead | fmShareDenyNone);
+    EXPECT_EQ(in.Size(), 11);
+    char buffer[5] = {};
+    in.Seek(6, TSeekOrigin::Beginning);
+    in.ReadBuffer(buffer, 5);
+    EXPECT_EQ(std::string(buffer, 5), "world");
+    EXPECT_EQ(in.Read(buffer, 5), 0);
+    EXPECT_THROW(in.ReadBuffer(buffer, 1), EReadError);
+}
+
+TEST(Files, OpenErrorsAreTheirOwnClasses) {
+    const std::string dir = ScratchDir("missing");
+    EXPECT_THROW(TFileStream(dir + "\\nothing.bin", fmOpenRead), EFOpenError);
+    EXPECT_THROW(TFileStream(dir + "\\no\\such\\folder\\x.bin", fmCreate), EFCreateError);
+}
+
+TEST(Files, ForceDirectoriesExistsDeleteRename) {
+    const std::string dir = ScratchDir("tree");
+    const std::string deep = dir + "\\one\\two\\three";
+    EXPECT_TRUE(ForceDirectories(deep));
+    EXPECT_TRUE(DirectoryExists(deep));
+    EXPECT_FALSE(FileExists(deep));
+    WriteWholeFile(deep + "\\f.txt", ToBytes("x"));
+    EXPECT_TRUE(FileExists(deep + "\\f.txt"));
+    WriteWholeFile(deep + "\\g.txt", ToBytes("y"));
+    EXPECT_TRUE(RenameFile(deep + "\\g.txt", deep + "\\f.txt"));
+    EXPECT_EQ(ReadWholeFile(deep + "\\f.txt"), ToBytes("y"));
+    EXPECT_TRUE(DeleteFile(deep + "\\f.txt"));
+    EXPECT_FALSE(FileExists(deep + "\\f.txt"));
+}
+
+TEST(Files, DateRoundTripsThroughDosFormat) {
+    const std::string path = ScratchDir("date") + "\\d.txt";
+    WriteWholeFile(path, ToBytes("x"));
+    // 2021-03-04 12:34:56 in MS-DOS form.
+    const int32_t stamp = static_cast<int32_t>((((2021 - 1980) << 9 | 3 << 5 | 4) << 16) | (12 << 11 | 34 << 5 | 28));
+    {
+        TFileStream f(path, fmOpenReadWrite);
+        EXPECT_TRUE(FileSetDate(f.Handle(), stamp));
+    }
+    TFileStream f(path, fmOpenRead);
+    EXPECT_EQ(FileGetDate(f.Handle()), stamp);
+}
+
+TEST(Files, ReadOnlyAttribute) {
+    const std::string path = ScratchDir("attr") + "\\r.txt";
+    WriteWholeFile(path, ToBytes("x"));
+    EXPECT_TRUE(FileSetAttr(path, faReadOnly));
+    EXPECT_TRUE(FileGetAttr(path) & faReadOnly);
+    EXPECT_TRUE(FileSetAttr(path, faArchive));
+    EXPECT_FALSE(FileGetAttr(path) & faReadOnly);
+}
+
+TEST(Files, OemNamesBecomeAnsi) {
+    EXPECT_EQ(OemToAnsi("plain name.txt"), "plain name.txt");
+    // OEM 0x81 is u with diaeresis, 0xFC in the ANSI code page.
+    EXPECT_EQ(OemToAnsi("\x81"), "\xFC");
+    EXPECT_EQ(AnsiUpperCase("eula.txt"), "EULA.TXT");
+}
