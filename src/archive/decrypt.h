@@ -63,6 +63,7 @@ public:
     int32_t Write(const void* buffer, int32_t count) override;
     // Passed to the wrapped stream; the keys do not follow it.
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    bool ReadyForData() const { return ready_; }
 
 private:
     TStream& source_;

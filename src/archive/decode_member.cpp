@@ -1,0 +1,189 @@
+// Member extraction: stored copy, inflate and legacy hand-offs.
+#include "archive/decode_member.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "archive/archive_errors.h"
+#include "archive/crc32.h"
+#include "archive/decrypt.h"
+#include "archive/inflate.h"
+#include "archive/legacy.h"
+
+namespace {
+
+constexpr int32_t kStoredPiece = 1024;
+constexpr uint8_t kMaxVersionNeeded = 20;
+
+// When the archive has no password yet, asks PasswordNeeded once. Returns
+// the attempts this used (0 or 1); raises EZipInvalidPassword when there is
+// still none.
+int EnsurePassword(TZipArchive& archive) {
+    int attempts = 0;
+    if (archive.Password.empty()) {
+        std::string answer;
+        if (archive.PasswordNeeded) archive.PasswordNeeded(archive, answer);
+        if (!answer.empty()) archive.Password = answer;
+        attempts = 1;
+    }
+    if (archive.Password.empty()) throw EZipInvalidPassword();
+    return attempts;
+}
+
+// Asks PasswordNeeded for another password after a failed check; an empty
+// answer gives up. Without the event the password stays as it is.
+void AskAnotherPassword(TZipArchive& archive) {
+    if (!archive.PasswordNeeded) return;
+    std::string answer;
+    archive.PasswordNeeded(archive, answer);
+    if (answer.empty()) throw EUserAbort();
+    archive.Password = answer;
+}
+
+// Copies the stored bytes of the member in pieces of 1024, from the archive's
+// stream or through the decrypting stream, reporting whole percentages.
+class TStoredCopy {
+public:
+    TStoredCopy(TZipArchive& archive, TStream& target, uint32_t size)
+        : archive_(archive), target_(target), size_(size) {}
+
+    void Run(TStream& source) {
+        uint8_t piece[kStoredPiece];
+        int32_t count = source.Read(piece, NextPiece());
+        while (count > 0 && done_ < size_ && !abort_) {
+            done_ += static_cast<uint32_t>(count);
+            const auto percent = static_cast<uint8_t>(std::nearbyint(done_ * 100.0 / size_));
+            if (percent != lastPercent_) {
+                Report(percent);
+                lastPercent_ = percent;
+            }
+            crc_ = Crc32Update(crc_, piece, static_cast<size_t>(count));
+            target_.WriteBuffer(piece, count);
+            count = source.Read(piece, NextPiece());
+        }
+    }
+
+    uint32_t Finish() {
+        if (lastPercent_ < 100) Report(100);
+        if (abort_) throw EUserAbort();
+        return ~crc_;
+    }
+
+    void Abort() { abort_ = true; }
+    bool Aborted() const { return abort_; }
+
+private:
+    // The event's answer can only turn abort on: an abort already decided
+    // stays.
+    void Report(uint8_t percent) {
+        bool stop = false;
+        if (archive_.OnProgress) archive_.OnProgress(percent, stop);
+        abort_ = abort_ || stop;
+    }
+
+    int32_t NextPiece() const { return static_cast<int32_t>(std::min<uint32_t>(kStoredPiece, size_ - done_)); }
+
+    TZipArchive& archive_;
+    TStream& target_;
+    uint32_t size_;
+    uint32_t done_ = 0;
+    uint32_t crc_ = kCrc32Start;
+    uint8_t lastPercent_ = 0;
+    bool abort_ = false;
+};
+
+uint32_t CopyStored(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
+    TStoredCopy copy(archive, target, item.UncompressedSize());
+    TStream& source = archive.Stream();
+    if (!item.Encrypted()) {
+        copy.Run(source);
+        return copy.Finish();
+    }
+    try {
+        int attempts = EnsurePassword(archive);
+        std::optional<TDecryptStream> decrypting;
+        decrypting.emplace(source, checkValue, archive.Password);
+        while (!copy.Aborted() && !decrypting->ReadAndVerifyHeader() && attempts < archive.PasswordAttempts) {
+            AskAnotherPassword(archive);
+            decrypting.emplace(source, checkValue, archive.Password);
+            ++attempts;
+        }
+        if (!decrypting->ReadyForData()) throw EZipInvalidPassword();
+        copy.Run(*decrypting);
+    } catch (const EUserAbort&) {
+        copy.Abort();
+    }
+    return copy.Finish();
+}
+
+uint32_t InflateMember(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
+    TInflateSettings settings;
+    settings.Deflate64 = item.Method() == 9;
+    settings.ProgressTotal = static_cast<int32_t>(item.CompressedSize());
+    settings.OnReadProgress = [&archive](int percent) { archive.CheckProgress(static_cast<uint8_t>(percent)); };
+    if (!item.Encrypted()) return Inflate(&archive.Stream(), &target, &settings);
+
+    int attempts = EnsurePassword(archive);
+    settings.DecryptPassword = archive.Password;
+    settings.HeaderCheck = checkValue;
+    for (;;) {
+        try {
+            return Inflate(&archive.Stream(), &target, &settings);
+        } catch (const EInflatePasswordError&) {
+            AskAnotherPassword(archive);
+            if (++attempts >= archive.PasswordAttempts) throw EZipInvalidPassword();
+            settings.DecryptPassword = archive.Password;
+        }
+    }
+}
+
+uint32_t DecodeLegacyMember(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
+    std::optional<TZipCryptoDecoder> crypto;
+    if (item.Encrypted()) {
+        crypto.emplace(archive.Password, archive.Stream(), checkValue);
+        crypto->Tries = archive.PasswordAttempts;
+        if (archive.PasswordNeeded)
+            crypto->OnPasswordNeeded = [&archive](TZipCryptoDecoder&, std::string& password) {
+                archive.PasswordNeeded(archive, password);
+            };
+    }
+    TLegacyDecoder decoder(archive.Stream(), crypto ? &*crypto : nullptr, target);
+    decoder.CompressedSize = item.CompressedSize();
+    decoder.UncompressedSize = item.UncompressedSize();
+    decoder.Method = static_cast<uint8_t>(item.Method());
+    const bool imploded = item.Method() == 6;
+    decoder.DictionarySizeCode = imploded ? ((item.Flags() & kFlagImplode8K) ? 2 : 1) : 0;
+    decoder.TreeCount = imploded ? ((item.Flags() & kFlagImplode3Trees) ? 3 : 2) : 0;
+    decoder.OnProgress = archive.OnProgress;
+    return decoder.DecodeLegacy();
+}
+
+}  // namespace
+
+void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
+    if (target == nullptr) throw EBadStream();
+    if ((item.VersionNeeded() & 0xFF) > kMaxVersionNeeded) throw EZipVersion();
+
+    TArchiveFileStream& stream = archive.Stream();
+    stream.SetPosition(static_cast<int32_t>(item.LocalHeaderOffset()));
+    TZipLocalFileHeader local;
+    if (!local.Read(stream) || !local.IsValid()) throw EZipInvalid();
+
+    const uint32_t checkValue =
+        (local.Flags & kFlagDataDescriptor) ? static_cast<uint32_t>(local.Time) << 16 : item.Crc32();
+    uint32_t crc = 0;
+    switch (local.Method & 0xFF) {
+        case 0: crc = CopyStored(archive, item, *target, checkValue); break;
+        case 8:
+        case 9: crc = InflateMember(archive, item, *target, checkValue); break;
+        default: crc = DecodeLegacyMember(archive, item, *target, checkValue); break;
+    }
+    if (crc == checkValue || crc == item.Crc32()) return;
+    if (!archive.ItemFailed) throw EZipBadCRC();
+    archive.ItemFailed(archive, item, kProcessExtract, ecArchive, errZipBadCRC);
+}
+
+void UnzipHelper(TZipArchive& archive, TZipItem& item, TStream* target) {
+    if (target != nullptr) DecodeMember(archive, item, target);
+}

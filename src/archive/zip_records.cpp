@@ -1,0 +1,80 @@
+// Reading the ZIP records field by field.
+#include "archive/zip_records.h"
+
+#include <vector>
+
+uint32_t EndRecordSignature() {
+    // Kept as two halves joined through a volatile, so the compiler cannot
+    // fold them back into one 32-bit constant in the code.
+    static volatile uint16_t high = 0x0605;
+    return static_cast<uint32_t>(high) << 16 | 0x4B50u;
+}
+
+namespace {
+
+// Reads a variable-length field of n bytes; false when it is cut short.
+bool ReadText(TStream& stream, uint16_t n, std::string& out) {
+    out.assign(n, '\0');
+    return n == 0 || stream.Read(out.data(), n) == n;
+}
+
+}  // namespace
+
+bool TZipLocalFileHeader::Read(TStream& stream) {
+    uint8_t b[kLocalHeaderSize];
+    if (stream.Read(b, sizeof b) != static_cast<int32_t>(sizeof b)) return false;
+    Signature = GetLE32(b);
+    VersionNeeded = GetLE16(b + 4);
+    Flags = GetLE16(b + 6);
+    Method = GetLE16(b + 8);
+    Time = GetLE16(b + 10);
+    Date = GetLE16(b + 12);
+    Crc32 = GetLE32(b + 14);
+    CompressedSize = GetLE32(b + 18);
+    UncompressedSize = GetLE32(b + 22);
+    NameLength = GetLE16(b + 26);
+    ExtraLength = GetLE16(b + 28);
+    return ReadText(stream, NameLength, Name) && ReadText(stream, ExtraLength, Extra);
+}
+
+bool TZipDirectoryFileHeader::Read(TStream& stream) {
+    uint8_t b[kCentralHeaderSize];
+    if (stream.Read(b, sizeof b) != static_cast<int32_t>(sizeof b)) return false;
+    Signature = GetLE32(b);
+    VersionMadeBy = GetLE16(b + 4);
+    VersionNeeded = GetLE16(b + 6);
+    Flags = GetLE16(b + 8);
+    Method = GetLE16(b + 10);
+    Time = GetLE16(b + 12);
+    Date = GetLE16(b + 14);
+    Crc32 = GetLE32(b + 16);
+    CompressedSize = GetLE32(b + 20);
+    UncompressedSize = GetLE32(b + 24);
+    NameLength = GetLE16(b + 28);
+    ExtraLength = GetLE16(b + 30);
+    CommentLength = GetLE16(b + 32);
+    DiskNumberStart = GetLE16(b + 34);
+    InternalAttributes = GetLE16(b + 36);
+    ExternalAttributes = GetLE32(b + 38);
+    LocalHeaderOffset = GetLE32(b + 42);
+    return ReadText(stream, NameLength, Name) && ReadText(stream, ExtraLength, Extra) &&
+           ReadText(stream, CommentLength, Comment);
+}
+
+bool TZipDirectoryFileFooter::Read(TStream& stream) {
+    uint8_t b[kEndRecordSize];
+    if (stream.Read(b, sizeof b) != static_cast<int32_t>(sizeof b)) return false;
+    Signature = GetLE32(b);
+    DiskNumber = GetLE16(b + 4);
+    CentralDirectoryDisk = GetLE16(b + 6);
+    EntriesOnDisk = GetLE16(b + 8);
+    TotalEntries = GetLE16(b + 10);
+    CentralDirectorySize = GetLE32(b + 12);
+    CentralDirectoryOffset = GetLE32(b + 16);
+    CommentLength = GetLE16(b + 20);
+    // A comment that runs past the end of the file keeps what is there.
+    Comment.assign(CommentLength, '\0');
+    const int32_t n = CommentLength == 0 ? 0 : stream.Read(Comment.data(), CommentLength);
+    Comment.resize(static_cast<size_t>(n));
+    return true;
+}

@@ -1,0 +1,105 @@
+// The ZIP records as they lie on disk: local file header, central-directory
+// file header, end record and data descriptor. One type per record, fields in
+// file order; each Read function takes the record from the stream's position.
+// All values are little-endian; no ZIP64 record or field is recognised.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/stream.h"
+
+// Signatures. The end record's is built at run time (see EndRecordSignature)
+// so that no byte-exact copy of it sits in the program: an installer stub
+// without an attached archive must not look like one to the end-record search.
+inline constexpr uint32_t kLocalHeaderSignature = 0x04034B50u;      // "PK" 3 4
+inline constexpr uint32_t kCentralHeaderSignature = 0x02014B50u;    // "PK" 1 2
+uint32_t EndRecordSignature();                                       // "PK" 5 6
+// The markers that open the first volume of a multi-volume set.
+inline constexpr uint32_t kSpanMarker = 0x08074B50u;
+inline constexpr uint32_t kSpanMarkerSingle = 0x30304B50u;
+
+inline constexpr int kLocalHeaderSize = 30;
+inline constexpr int kCentralHeaderSize = 46;
+inline constexpr int kEndRecordSize = 22;
+
+// General-purpose flag bits.
+inline constexpr uint16_t kFlagEncrypted = 0x0001;
+inline constexpr uint16_t kFlagImplode8K = 0x0002;
+inline constexpr uint16_t kFlagImplode3Trees = 0x0004;
+inline constexpr uint16_t kFlagDataDescriptor = 0x0008;
+
+// What the two per-member headers share.
+struct TZipFileHeader {
+    uint32_t ExpectedSignature = 0;
+    uint32_t Signature = 0;
+    uint16_t VersionNeeded = 0;
+    uint16_t Flags = 0;
+    uint16_t Method = 0;
+    uint16_t Time = 0;            // MS-DOS format
+    uint16_t Date = 0;            // MS-DOS format
+    uint32_t Crc32 = 0;
+    uint32_t CompressedSize = 0;
+    uint32_t UncompressedSize = 0;
+    uint16_t NameLength = 0;
+    uint16_t ExtraLength = 0;
+    std::string Name;             // exactly the stored bytes
+    std::string Extra;
+
+    bool IsValid() const { return Signature == ExpectedSignature; }
+    bool Encrypted() const { return (Flags & kFlagEncrypted) != 0; }
+};
+
+struct TZipLocalFileHeader : TZipFileHeader {
+    TZipLocalFileHeader() { ExpectedSignature = kLocalHeaderSignature; }
+    // Reads the 30 fixed bytes, the name and the extra field. Returns false
+    // when the stream ends before the whole record.
+    bool Read(TStream& stream);
+};
+
+struct TZipDirectoryFileHeader : TZipFileHeader {
+    TZipDirectoryFileHeader() { ExpectedSignature = kCentralHeaderSignature; }
+    uint16_t VersionMadeBy = 0;
+    uint16_t CommentLength = 0;
+    uint16_t DiskNumberStart = 0;
+    uint16_t InternalAttributes = 0;
+    uint32_t ExternalAttributes = 0;
+    uint32_t LocalHeaderOffset = 0;  // absolute position in the file
+    std::string Comment;
+
+    // Reads the 46 fixed bytes, then name, extra field and comment. Returns
+    // false when the stream ends before the whole record.
+    bool Read(TStream& stream);
+};
+
+// The end-of-central-directory record.
+struct TZipDirectoryFileFooter {
+    uint32_t Signature = 0;
+    uint16_t DiskNumber = 0;             // non-zero marks a multi-volume set
+    uint16_t CentralDirectoryDisk = 0;
+    uint16_t EntriesOnDisk = 0;
+    uint16_t TotalEntries = 0;
+    uint32_t CentralDirectorySize = 0;
+    uint32_t CentralDirectoryOffset = 0; // absolute position in the file
+    uint16_t CommentLength = 0;
+    std::string Comment;
+
+    bool IsValid() const { return Signature == EndRecordSignature(); }
+    // Reads the 22 fixed bytes and as much of the comment as there is.
+    // Returns false when the fixed part is cut short.
+    bool Read(TStream& stream);
+};
+
+// Follows a member's data when flag bit 3 is set; no signature.
+struct TZipDataDescriptor {
+    uint32_t Crc32 = 0;
+    uint32_t CompressedSize = 0;
+    uint32_t UncompressedSize = 0;
+};
+
+// Little-endian fields out of a byte buffer.
+inline uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t GetLE32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}

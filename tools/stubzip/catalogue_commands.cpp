@@ -1,0 +1,131 @@
+// list: one line per member in central-directory order, tab-separated: name,
+// uncompressed size, compressed size, method, CRC-32, E when encrypted.
+// cat: a member's bytes on standard output, through the installer's hook.
+#include "catalogue_commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "archive/archive_errors.h"
+#include "archive/decode_member.h"
+#include "platform/files.h"
+
+namespace {
+
+// Status codes of the tool.
+constexpr int kOk = 0;
+constexpr int kMemberFailed = 1;
+constexpr int kArchiveFailed = 2;
+
+// A command-line path in the form the archive code takes: Windows paths pass
+// unchanged, a relative one is made full against the current folder.
+std::string ArchivePath(const std::string& arg) {
+    std::string path = FromHostPath(arg);
+    const bool full = path.find(':') != std::string::npos || (!path.empty() && path[0] == '\\');
+    if (!full) path = GetCurrentDir() + "\\" + path;
+    return path;
+}
+
+// Opens and loads the archive, or says why not on standard error.
+std::unique_ptr<TZipArchive> OpenArchive(const std::string& arg) {
+    try {
+        auto archive = std::make_unique<TZipArchive>(ArchivePath(arg), kArchiveOpenMode);
+        archive->LoadCatalogue();
+        return archive;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "stubzip: %s: %s\n", arg.c_str(), e.what());
+        return nullptr;
+    }
+}
+
+// Writes what a member yields straight to standard output.
+class TStdoutStream : public TStream {
+public:
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void* buffer, int32_t count) override {
+        const size_t n = std::fwrite(buffer, 1, static_cast<size_t>(count), stdout);
+        position_ += static_cast<int64_t>(n);
+        return static_cast<int32_t>(n);
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return position_; }
+
+private:
+    int64_t position_ = 0;
+};
+
+}  // namespace
+
+int RunList(int argc, char** argv) {
+    if (argc != 1) {
+        std::fputs("usage: stubzip list ARCHIVE\n", stderr);
+        return kArchiveFailed;
+    }
+    const auto archive = OpenArchive(argv[0]);
+    if (!archive) return kArchiveFailed;
+    for (size_t i = 0; i < archive->Count(); ++i) {
+        const TZipItem& item = archive->ZipItem(i);
+        std::printf("%s\t%u\t%u\t%u\t%08x\t%s\n", item.Name().c_str(), static_cast<unsigned>(item.UncompressedSize()),
+                    static_cast<unsigned>(item.CompressedSize()), static_cast<unsigned>(item.Method()),
+                    static_cast<unsigned>(item.Crc32()), item.Encrypted() ? "E" : "-");
+    }
+    return kOk;
+}
+
+int RunCat(int argc, char** argv) {
+    std::string password;
+    std::string args[2];
+    int positional = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-p") == 0 && i + 1 < argc) password = argv[++i];
+        else if (positional < 2) args[positional++] = argv[i];
+        else positional = 3;
+    }
+    if (positional != 2) {
+        std::fputs("usage: stubzip cat ARCHIVE NAME [-p PASSWORD]\n", stderr);
+        return kArchiveFailed;
+    }
+    const auto archive = OpenArchive(args[0]);
+    if (!archive) return kArchiveFailed;
+    if (archive->IndexOfName(args[1]) < 0) {
+        std::fprintf(stderr, "stubzip: %s: no such member\n", args[1].c_str());
+        return kMemberFailed;
+    }
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    archive->Password = password;
+    // The hook notes the message of a failure; ItemFailed only gets its class
+    // and code.
+    std::string message;
+    archive->StreamExtractHook = [&message](TZipArchive& a, TZipItem& item, TStream* target) {
+        try {
+            UnzipHelper(a, item, target);
+        } catch (const std::exception& e) {
+            message = e.what();
+            throw;
+        }
+    };
+    bool failed = false;
+    archive->ItemFailed = [&](TArchive&, TArchiveItem& item, uint8_t, uint8_t errorClass, int errorCode) {
+        failed = true;
+        if (message.empty()) message = ArchiveErrorMessage(errorCode);
+        std::fprintf(stderr, "stubzip: %s: failed (class %u, code %d)%s%s\n", item.Name().c_str(),
+                     static_cast<unsigned>(errorClass), errorCode, message.empty() ? "" : ": ", message.c_str());
+    };
+    TStdoutStream out;
+    try {
+        archive->ExtractMemberToStream(args[1], &out);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "stubzip: %s\n", e.what());
+        return kArchiveFailed;
+    }
+    std::fflush(stdout);
+    return failed ? kMemberFailed : kOk;
+}
