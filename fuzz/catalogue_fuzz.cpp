@@ -1,0 +1,47 @@
+// Loads the catalogue of arbitrary bytes and extracts every member into
+// memory, with and without a password. Archives open by file name, so each
+// input goes through one scratch file.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "archive/decode_member.h"
+#include "platform/files.h"
+
+namespace {
+
+std::string ScratchFile() {
+    static const std::string path = FromHostPath("/tmp/catalogue_fuzz." + std::to_string(getpid()) + ".zip");
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = ScratchFile();
+    {
+        std::FILE* f = std::fopen(HostPath(path).c_str(), "wb");
+        if (f == nullptr) return 0;
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    try {
+        TZipArchive archive(path, kArchiveOpenMode);
+        try {
+            archive.LoadCatalogue();
+        } catch (const std::exception&) {
+            // Members read before a bad header stay and are extracted too.
+        }
+        archive.StreamExtractHook = UnzipHelper;
+        archive.Password = size % 2 ? "secret" : "";
+        archive.ItemFailed = [](TArchive&, TArchiveItem&, uint8_t, uint8_t, int) {};
+        for (size_t i = 0; i < archive.Count() && i < 64; ++i) {
+            TMemoryStream target;
+            archive.ExtractMemberToStream(archive.Item(i)->Name(), &target);
+        }
+    } catch (const std::exception&) {
+    }
+    return 0;
+}
