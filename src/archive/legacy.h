@@ -35,7 +35,6 @@ public:
     uint32_t DecodeLegacy();
 
 private:
-    struct State;
     TStream& source_;
     TZipCryptoDecoder* crypto_;
     TStream& target_;
