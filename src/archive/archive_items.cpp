@@ -7,7 +7,7 @@
 #include "platform/files.h"
 
 TZipItem::TZipItem(TZipDirectoryFileHeader header) : header_(std::move(header)) {
-    name_ = OemToAnsi(header_.Name.substr(0, header_.Name.find('\0')));
+    name_ = OemNameToAnsi(header_.Name.substr(0, header_.Name.find('\0')));
     DiskFileName = header_.Name;
     std::replace(DiskFileName.begin(), DiskFileName.end(), '/', '\\');
 }

@@ -1,7 +1,8 @@
 // The file layer: the few file and folder operations the archive code and the
 // installer need, spoken in Windows paths (backslashes, drive letters).
 // The Win32 build passes them to the system; the portable build maps them to
-// POSIX paths (see SetDriveRoot).
+// POSIX paths (see SetDriveRoot). Names steer clear of the system headers'
+// macros (DeleteFile, OemToAnsi), which would rename them where those are seen.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +47,7 @@ bool FileSetAttr(const std::string& path, uint32_t attributes);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
-bool DeleteFile(const std::string& path);
+bool RemoveFile(const std::string& path);
 // Rename, replacing an existing target.
 bool RenameFile(const std::string& from, const std::string& to);
 // Create a folder and its missing parents; false on failure.
@@ -59,7 +60,7 @@ std::string ExecutableFileName();
 int GetLastOSError();
 
 // Stored names are in the OEM code page; file operations use the ANSI one.
-std::string OemToAnsi(const std::string& name);
+std::string OemNameToAnsi(const std::string& name);
 // Upper-case by the ANSI code page's rules.
 std::string AnsiUpperCase(const std::string& text);
 

@@ -40,7 +40,7 @@ TEST(Files, ForceDirectoriesExistsDeleteRename) {
     WriteWholeFile(deep + "\\g.txt", ToBytes("y"));
     EXPECT_TRUE(RenameFile(deep + "\\g.txt", deep + "\\f.txt"));
     EXPECT_EQ(ReadWholeFile(deep + "\\f.txt"), ToBytes("y"));
-    EXPECT_TRUE(DeleteFile(deep + "\\f.txt"));
+    EXPECT_TRUE(RemoveFile(deep + "\\f.txt"));
     EXPECT_FALSE(FileExists(deep + "\\f.txt"));
 }
 
@@ -67,8 +67,8 @@ TEST(Files, ReadOnlyAttribute) {
 }
 
 TEST(Files, OemNamesBecomeAnsi) {
-    EXPECT_EQ(OemToAnsi("plain name.txt"), "plain name.txt");
+    EXPECT_EQ(OemNameToAnsi("plain name.txt"), "plain name.txt");
     // OEM 0x81 is u with diaeresis, 0xFC in the ANSI code page.
-    EXPECT_EQ(OemToAnsi("\x81"), "\xFC");
+    EXPECT_EQ(OemNameToAnsi("\x81"), "\xFC");
     EXPECT_EQ(AnsiUpperCase("eula.txt"), "EULA.TXT");
 }

@@ -153,7 +153,7 @@ bool DirectoryExists(const std::string& path) {
     return stat(HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const std::string& path) {
+bool RemoveFile(const std::string& path) {
     if (DirectoryExists(path)) return false;
     return unlink(HostPath(path).c_str()) == 0;
 }
@@ -194,7 +194,7 @@ std::string ExecutableFileName() {
 
 int GetLastOSError() { return errno; }
 
-std::string OemToAnsi(const std::string& name) {
+std::string OemNameToAnsi(const std::string& name) {
     std::string out = name;
     for (char& c : out) {
         const auto b = static_cast<uint8_t>(c);

@@ -99,7 +99,7 @@ bool DirectoryExists(const std::string& path) {
     return attributes != -1 && (attributes & faDirectory) != 0;
 }
 
-bool DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
 bool RenameFile(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -133,7 +133,7 @@ std::string ExecutableFileName() {
 
 int GetLastOSError() { return static_cast<int>(GetLastError()); }
 
-std::string OemToAnsi(const std::string& name) {
+std::string OemNameToAnsi(const std::string& name) {
     if (name.empty() || !AreFileApisANSI()) return name;
     const int wide = MultiByteToWideChar(CP_OEMCP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
     if (wide <= 0) return name;
