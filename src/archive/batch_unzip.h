@@ -1,0 +1,194 @@
+// TBatchUnZip, the batch extractor: reads a ZIP archive's catalogue (with its
+// recoveries for archives behind an executable, damaged central directories,
+// a separate ".zfc" catalogue and multi-disk sets), selects entries by name
+// patterns and extracts them below a folder or into a stream, reporting
+// through events. Catalogue and selection live in batch_catalogue.cpp, the
+// extraction run in batch_extract.cpp, the decoder hand-offs in
+// batch_decode.cpp. It reaches the user only through a TBatchUI.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/batch_records.h"
+#include "archive/long_name_stream.h"
+#include "archive/sorted_zip.h"
+#include "platform/batch_ui.h"
+#include "platform/exceptions.h"
+#include "platform/stream.h"
+
+enum TUZOverwriteMode : int { Prompt = 0, Always = 1, Never = 2, ifNewer = 3, ifOlder = 4 };
+enum TIncompleteZipMode : int { izAssumeMulti = 0, izAssumeBad = 1, izAssumeNotAZip = 2 };
+
+// Why an entry was skipped. Ordinal 2 is never produced.
+enum TSkipReason : int {
+    srBadPassword = 0,  // password rejected, or an encrypted entry failed its CRC-32
+    srNoOverwrite = 1,  // an existing file was kept
+    srCreateError = 3,  // the output file cannot be created
+};
+
+#define STUB_BATCH_ERROR(Name, Text)                 \
+    class Name : public Exception {                  \
+    public:                                          \
+        Name() : Exception(Text) {}                  \
+    };
+
+STUB_BATCH_ERROR(EIncompleteZip, "Incomplete Zip File")
+STUB_BATCH_ERROR(ENotAZipFile, "Not a valid zip file!")
+STUB_BATCH_ERROR(EBadZipFile, "Not a valid zip file!")
+STUB_BATCH_ERROR(EFatalUnzipError, "Premature end of file reached")
+STUB_BATCH_ERROR(EBiggerThanUncompressed, "File is larger than uncompressed size!")
+STUB_BATCH_ERROR(ECantWriteUCF, "Cant write uncompressed file")
+
+#undef STUB_BATCH_ERROR
+
+// A dialog or disk request that the user cancelled; the text says which.
+class EUserCanceled : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TEntryInput;
+class TEntryOutput;
+
+class TBatchUnZip {
+public:
+    TBatchUnZip();
+    ~TBatchUnZip();
+    TBatchUnZip(const TBatchUnZip&) = delete;
+    TBatchUnZip& operator=(const TBatchUnZip&) = delete;
+
+    // ---- Stored properties -------------------------------------------------
+    const std::string& ZipName() const { return zipName_; }
+    // Same name (any letter case): nothing happens. A name ending in "?" asks
+    // for the file first. A new name discards the catalogue.
+    void SetZipName(const std::string& value);
+    const std::string& DestDir() const { return destDir_; }
+    // "?" asks for the folder; one trailing backslash is dropped.
+    void SetDestDir(const std::string& value);
+    const std::string& RootDir() const { return rootDir_; }
+    // Not empty: ends with a backslash.
+    void SetRootDir(const std::string& value);
+
+    TZipSortMode SortMode = ByNone;  // takes effect at the next catalogue reading
+    bool RecreateDirs = false;
+    TUZOverwriteMode OverwriteMode = Prompt;
+    std::vector<std::string> FilesList;  // emptied at the end of every run
+    bool DoAll = false;
+    TIncompleteZipMode IncompleteZipMode = izAssumeMulti;
+    bool KeepZipOpen = false;
+    bool DoProcessMessages = true;
+    bool RetainAttributes = true;
+    bool ReplaceReadOnly = false;
+    bool FlushFilesOnClose = false;
+    bool OEMConvert = true;
+
+    // ---- Events ------------------------------------------------------------
+    std::function<void(TBatchUnZip& Sender, TIncompleteZipMode& IncompleteMode)> OnInCompleteZip;
+    std::function<void(TBatchUnZip& Sender, int NextDisk, std::string& FName)> OnGetNextDisk;
+    std::function<void(TBatchUnZip& Sender, int NumFiles, int64_t TotalBytes, bool& StopNow)> OnStartUnZipInfo;
+    std::function<void(TBatchUnZip& Sender, int Percent)> OnFilePercentDone;
+    std::function<void(TBatchUnZip& Sender, int Percent)> OnTotalPercentDone;
+    std::function<void(TBatchUnZip& Sender, int FileIndex, std::string& FName, bool& Skip)> OnStartUnZip;
+    std::function<void(TBatchUnZip& Sender, int FileIndex, const std::string& FName)> OnEndUnZip;
+    std::function<void(TBatchUnZip& Sender, bool& OverWriteIt, int FileIndex, std::string& FName)>
+        OnPromptForOverwrite;
+    std::function<void(TBatchUnZip& Sender, TSkipReason Reason, const std::string& FName, int FileIndex, bool& Retry)>
+        OnSkippingFile;
+    std::function<void(TBatchUnZip& Sender, int FileIndex, std::string& NewPassword)> OnBadPassword;
+    std::function<void(TBatchUnZip& Sender, int32_t CalcCRC, int32_t StoredCRC, int FileIndex)> OnBadCRC;
+    std::function<void(TBatchUnZip& Sender, int FileCount)> OnUnZipComplete;
+    std::function<void(TBatchUnZip& Sender, uint8_t* Buffer, int Length, const std::string& Password)> OnDecrypt;
+
+    // The handler installed at creation: asks for a removable disk, or names
+    // the split file (set.zip's disk 2 is set.002).
+    static void DefaultGetNextDisk(TBatchUnZip& sender, int nextDisk, std::string& fName);
+
+    // ---- Not stored --------------------------------------------------------
+    std::string ZipPassword;
+    // Where message boxes, dialogs, the cursor and message dispatch go.
+    TBatchUI* UI = &DefaultBatchUI();
+
+    void ReadCatalogue();
+    int EntryCount() const;
+    // Name part of the entry at view position index.
+    std::string EntryName(int index) const;
+    std::string EntryComment(int index);
+    std::string ArchiveComment();
+    // The catalogue record at view position index.
+    const TZipHeaderInfo& Entry(int index) const;
+
+    int UnZipFiles();
+    // Extract the entries Name selects into Stream, from its position on.
+    int UnZipToMemory(TStream* Stream, const std::string& Name);
+
+    // Internal steps, also usable on their own.
+    void OpenArchive();
+    void CloseArchive();
+    void ClearCatalogue();
+    void OpenDisk(int diskNumber);
+
+private:
+    friend class TEntryInput;
+    friend class TEntryOutput;
+    enum class TDiskKind { Single = 0, Removable = 1, SplitFiles = 2 };
+
+    // Catalogue (batch_catalogue.cpp).
+    void ReadDirectory();
+    bool ScanLocalHeaders();
+    bool ReadCentralRecord(TZipHeaderInfo& record, bool acrossDisks);
+    bool ReadLocalRecord(TZipHeaderInfo& record);
+    void ReadEntryCommentNow(TZipHeaderInfo& record);
+    void ReadCommentHere(TZipHeaderInfo& record, bool acrossDisks);
+    void SkipCatalogueBytes(int64_t count, bool acrossDisks);
+    int32_t ReadCatalogueBytes(void* buffer, int32_t count, bool acrossDisks);
+    TStream& CatalogueStream();
+    void BuildView();
+    void DiscardLists();
+    void CheckIndex(int index) const;
+    void Select();
+    bool MultiDisk() const { return diskKind_ != TDiskKind::Single; }
+
+    // Extraction (batch_extract.cpp).
+    int Run();
+    void UnZipEntry(int fileIndex);
+    std::string EntryDestDir(const TZipHeaderInfo& record) const;
+    void SkipEntry(TSkipReason reason, const std::string& fName, int fileIndex);
+    bool PasswordFits(int fileIndex, int64_t dataStart);
+    bool KeepExistingFile(const std::string& fName, int fileIndex, std::string& promptName);
+    void ReadArchiveData(void* buffer, int32_t count);
+    int32_t FillInput(uint8_t* block);
+    void FlushOutput(uint8_t* window, int32_t count);
+
+    // Decoding (batch_decode.cpp).
+    void DecodeEntry();
+
+    std::string zipName_;
+    std::string destDir_;
+    std::string rootDir_;
+
+    std::unique_ptr<TLongNameFileStream> archive_;
+    std::unique_ptr<TLongNameFileStream> catalogueFile_;  // the ".zfc" file while it is read
+    std::unique_ptr<TSortedZip> master_;
+    std::unique_ptr<TSortedZip> sortedView_;
+    TSortedZip* view_ = nullptr;
+    TEndCentral end_;
+    int32_t catalogueDate_ = 0;
+    int currentDisk_ = 0;
+    int diskCount_ = 1;
+    TDiskKind diskKind_ = TDiskKind::Single;
+    bool scanning_ = false;
+
+    // Run state.
+    struct TRunState;
+    std::unique_ptr<TRunState> run_;
+    int fileCount_ = 0;
+    int64_t totalBytes_ = 0;
+    int64_t bytesDone_ = 0;
+    int extractedCount_ = 0;
+    bool retry_ = false;
+    TStream* targetStream_ = nullptr;  // set in stream mode
+};
