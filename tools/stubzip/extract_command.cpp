@@ -1,0 +1,225 @@
+// extract: every entry (or those the patterns select) written below DESTDIR
+// with its folders, replacing existing files (-n: keeping them).
+// test: every entry decoded and CRC-checked, nothing written.
+// Both name each entry that failed, with the reason, on standard error, show
+// a progress bar there when it is a terminal, and end with a one-line summary.
+// Exit status: 0 all selected entries came out with a matching CRC-32, 1 some
+// did not, 2 the archive could not be read.
+#include "extract_command.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#define STUBZIP_ISATTY(fd) _isatty(fd)
+#define STUBZIP_FILENO(f) _fileno(f)
+#else
+#include <unistd.h>
+#define STUBZIP_ISATTY(fd) isatty(fd)
+#define STUBZIP_FILENO(f) fileno(f)
+#endif
+
+#include "archive/batch_unzip.h"
+#include "platform/batch_ui.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kEntryFailed = 1;
+constexpr int kArchiveFailed = 2;
+constexpr int kProgressWidth = 40;
+
+// A command-line path in the form the archive code takes; a relative one is
+// made full against the current folder.
+std::string ArgumentPath(const std::string& arg) {
+    std::string path = FromHostPath(arg);
+    const bool full = path.find(':') != std::string::npos || (!path.empty() && path[0] == '\\');
+    if (!full) path = GetCurrentDir() + "\\" + path;
+    return path;
+}
+
+std::string DisplayName(const TBatchUnZip& zip, int index) {
+    std::string name = zip.Entry(index).FullName();
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    return name;
+}
+
+// Takes in the bytes of tested entries and lets them go.
+class TDiscardStream : public TStream {
+public:
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t count) override {
+        position_ += count;
+        return count;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return position_; }
+
+private:
+    int64_t position_ = 0;
+};
+
+// The events of one run turned into a tally, messages and a progress bar.
+class TRunReport {
+public:
+    explicit TRunReport(TBatchUnZip& zip) : progress_(STUBZIP_ISATTY(STUBZIP_FILENO(stderr)) != 0) {
+        ui_.MessageRule = [this](const std::string& text, const std::string& caption, TMsgButtons buttons) {
+            Say("stubzip: " + (caption.empty() ? std::string() : caption + ": ") + text);
+            return buttons == TMsgButtons::YesNo ? TMsgResult::No : TMsgResult::OK;
+        };
+        zip.UI = &ui_;
+        zip.DoProcessMessages = false;
+        zip.OnBadCRC = [this](TBatchUnZip& z, int32_t calc, int32_t stored, int index) {
+            char text[64];
+            std::snprintf(text, sizeof text, "CRC-32 mismatch (%08X, expected %08X)", static_cast<unsigned>(calc),
+                          static_cast<unsigned>(stored));
+            Fail(z, index, text);
+        };
+        zip.OnSkippingFile = [this](TBatchUnZip& z, TSkipReason reason, const std::string& name, int index, bool&) {
+            switch (reason) {
+            case srBadPassword:
+                Fail(z, index, "wrong password");
+                break;
+            case srNoOverwrite:
+                ++kept_;
+                Say("stubzip: " + DisplayName(z, index) + ": kept existing " + HostPath(name));
+                break;
+            default:
+                Fail(z, index, "cannot create " + HostPath(name));
+                break;
+            }
+        };
+        if (progress_)
+            zip.OnTotalPercentDone = [this](TBatchUnZip&, int percent) { ShowProgress(percent); };
+    }
+
+    int Failed() const { return failed_; }
+    int Kept() const { return kept_; }
+
+    void Say(const std::string& line) {
+        ClearProgress();
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    void ClearProgress() {
+        if (!shown_) return;
+        std::fprintf(stderr, "\r%*s\r", kProgressWidth + 8, "");
+        shown_ = false;
+    }
+
+private:
+    void Fail(TBatchUnZip& z, int index, const std::string& reason) {
+        ++failed_;
+        Say("stubzip: " + DisplayName(z, index) + ": " + reason);
+    }
+    void ShowProgress(int percent) {
+        if (percent == lastPercent_ && shown_) return;
+        lastPercent_ = percent;
+        const int filled = percent * kProgressWidth / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
+                     std::string(static_cast<size_t>(kProgressWidth - filled), ' ').c_str(), percent);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+    TWindowlessUI ui_;
+    bool progress_;
+    bool shown_ = false;
+    int lastPercent_ = -1;
+    int failed_ = 0;
+    int kept_ = 0;
+};
+
+struct TArguments {
+    std::vector<std::string> positional;
+    std::string password;
+    bool keepExisting = false;
+    bool valid = true;
+};
+
+TArguments ParseArguments(int argc, char** argv, bool allowKeep) {
+    TArguments args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-p" && i + 1 < argc) args.password = argv[++i];
+        else if (arg == "-n" && allowKeep) args.keepExisting = true;
+        else if (arg.size() > 1 && arg[0] == '-') args.valid = false;
+        else args.positional.push_back(arg);
+    }
+    return args;
+}
+
+// Runs the extractor; says why the archive could not be read, if so.
+int RunGuarded(TBatchUnZip& zip, TRunReport& report, const std::string& archive, int (*run)(TBatchUnZip&),
+               int& done) {
+    try {
+        zip.ReadCatalogue();
+        done = run(zip);
+    } catch (const EFatalUnzipError& e) {
+        report.Say("stubzip: " + archive + ": " + e.what());
+        return kArchiveFailed;
+    } catch (const ECantWriteUCF& e) {
+        report.Say("stubzip: " + archive + ": " + e.what());
+        return kEntryFailed;
+    } catch (const std::exception& e) {
+        report.Say("stubzip: " + archive + ": " + e.what());
+        return kArchiveFailed;
+    }
+    report.ClearProgress();
+    return report.Failed() == 0 ? kOk : kEntryFailed;
+}
+
+}  // namespace
+
+int RunExtract(int argc, char** argv) {
+    const TArguments args = ParseArguments(argc, argv, true);
+    if (!args.valid || args.positional.size() < 2) {
+        std::fputs("usage: stubzip extract ARCHIVE DESTDIR [-p PASSWORD] [-n] [PATTERN...]\n", stderr);
+        return kArchiveFailed;
+    }
+    TBatchUnZip zip;
+    TRunReport report(zip);
+    zip.SetZipName(ArgumentPath(args.positional[0]));
+    zip.SetDestDir(ArgumentPath(args.positional[1]));
+    zip.ZipPassword = args.password;
+    zip.RecreateDirs = true;
+    zip.OverwriteMode = args.keepExisting ? Never : Always;
+    zip.FilesList.assign(args.positional.begin() + 2, args.positional.end());
+    zip.DoAll = zip.FilesList.empty();
+    int selected = 0;
+    zip.OnStartUnZipInfo = [&](TBatchUnZip&, int numFiles, int64_t, bool&) { selected = numFiles; };
+    int done = 0;
+    const int status =
+        RunGuarded(zip, report, args.positional[0], [](TBatchUnZip& z) { return z.UnZipFiles(); }, done);
+    if (status != kArchiveFailed)
+        std::printf("%d of %d entries extracted, %d failed%s\n", done, selected, report.Failed(),
+                    report.Kept() ? (", " + std::to_string(report.Kept()) + " kept").c_str() : "");
+    return status;
+}
+
+int RunTest(int argc, char** argv) {
+    const TArguments args = ParseArguments(argc, argv, false);
+    if (!args.valid || args.positional.size() != 1) {
+        std::fputs("usage: stubzip test ARCHIVE [-p PASSWORD]\n", stderr);
+        return kArchiveFailed;
+    }
+    TBatchUnZip zip;
+    TRunReport report(zip);
+    zip.SetZipName(ArgumentPath(args.positional[0]));
+    zip.ZipPassword = args.password;
+    int selected = 0;
+    zip.OnStartUnZipInfo = [&](TBatchUnZip&, int numFiles, int64_t, bool&) { selected = numFiles; };
+    int done = 0;
+    const int status = RunGuarded(
+        zip, report, args.positional[0],
+        [](TBatchUnZip& z) {
+            TDiscardStream sink;
+            return z.UnZipToMemory(&sink, "*");
+        },
+        done);
+    if (status != kArchiveFailed)
+        std::printf("%d of %d entries tested OK, %d failed\n", done, selected, report.Failed());
+    return status;
+}
