@@ -284,7 +284,7 @@ public:
     // User action: a scroll request. Moves the position by the code (a line
     // or page step, top, bottom, or trackPos for a thumb drag or release),
     // clamped to the range, runs OnScroll with the new position, and keeps
-    // the position the handler leaves.
+    // the position the handler leaves. A disabled scroll bar takes none.
     void Scroll(TScrollCode code, int trackPos = 0);
 
 private:

@@ -1,0 +1,92 @@
+// The second half of start-up: read the control members into memory, write
+// the inner media archive beside the executable, fill the window and hand
+// over to the media step.
+#include <algorithm>
+#include <exception>
+
+#include "app/build_settings.h"
+#include "app/control_file.h"
+#include "app/main_form.h"
+#include "archive/decode_member.h"
+
+void TForm1::UnzipHelper(TZipArchive& archive, TZipItem& item, TStream* stream) {
+    ::UnzipHelper(archive, item, stream);
+}
+
+void TForm1::LoadControlMembers(std::unique_ptr<TZipArchive> archive) {
+    // A step that fails leaves a window that can't install: the user is told
+    // why and the installer ends, the archive being released on the way out.
+    try {
+        archive->StreamExtractHook = [this](TZipArchive& a, TZipItem& item, TStream* stream) {
+            UnzipHelper(a, item, stream);
+        };
+        archive->Password = ArchivePassword();
+
+        TMemoryStream qrvi;
+        archive->ExtractMemberToStream("qrvi.zip", &qrvi);
+        qrvi.SetPosition(0);
+        qrvi.SaveToFile(BesideExe("qrvi.zip"));
+
+        TMemoryStream eula;
+        archive->ExtractMemberToStream("eula.txt", &eula);
+        eula.SetPosition(0);
+        Memo1.LoadFromStream(eula);
+
+        TMemoryStream control;
+        archive->ExtractMemberToStream("control.dat", &control);
+        control.SetPosition(0);
+        controlList_ = std::make_unique<TStringList>();
+        controlList_->LoadFromStream(control);
+
+        Msg.SetCaption(MessageText(controlList_.get()));
+
+        if (formbackPresent_) {
+            TMemoryStream background;
+            archive->ExtractMemberToStream("formback.jpg", &background);
+            background.SetPosition(0);
+            imgio.LoadFromStream(background);
+        } else if (!LoadBuiltInPicture()) {
+            Application().ShowError("Cant load resource!");
+            Application().Terminate();
+            return;
+        }
+
+        archive.reset();
+        PreselectDrive();
+
+        // An agreement shorter than a screenful gets the empty range 0 to 0:
+        // the first line step then reaches its end.
+        ScrollBar1.SetParams(0, 0, std::max(Memo1.DisplayedLineCount() - kAgreementScreenLines, 0));
+        ProgressBar1.SetPosition(0);
+
+        bannerAddress_ = WebAddressSlotValue();
+        Banner.SetHint("Click to visit " + bannerAddress_);
+    } catch (const std::exception& error) {
+        Application().ShowError(error.what());
+        Application().Terminate();
+        return;
+    }
+    ExtractQrv();
+}
+
+void TForm1::PreselectDrive() {
+    drv.SetDrive('c');
+    if (const char wanted = PreselectedDrive(controlList_.get())) {
+        const auto& entries = drv.Items();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i].empty() && LowerAscii(entries[i].substr(0, 1))[0] == wanted) {
+                drv.Select(static_cast<int>(i));
+                break;
+            }
+        }
+    }
+    // The box may already have stood on that drive, and then it reported no
+    // change: the destination folder is made current either way.
+    drvChange(drv);
+}
+
+void TForm1::drvChange(TObject&) {
+    if (noArchive_) return;
+    // A box without drives gives no folder at all rather than a broken path.
+    destinationFolder_ = drv.Drive() ? ::DestinationFolder(drv.Drive(), controlList_.get()) : std::string();
+}

@@ -1,0 +1,181 @@
+// The main window's layout, its wiring to the handlers, and the paths it
+// names beside the executable.
+#include "app/main_form.h"
+
+#include "app/build_settings.h"
+#include "platform/toolkit_host.h"
+
+namespace {
+
+// How a control is drawn, beyond its font.
+enum TLook : unsigned {
+    kPlain = 0,
+    kTransparent = 1,  // the background shows through
+    kOnWhite = 2,      // text on a white ground
+    kCentred = 4,
+};
+
+struct TControlDesign {
+    const char* Name;
+    int Left, Top, Width, Height;
+    const char* Caption;
+    const char* FontName;  // nullptr: the window's font
+    int FontHeight;        // character height in pixels
+    bool Bold;
+    TColor FontColor;
+    unsigned Look;
+};
+
+constexpr int kClientWidth = 563;
+constexpr int kClientHeight = 411;
+constexpr int kProgressHeight = 11;
+
+// The window's controls in creation order: position, size, text and font.
+constexpr TControlDesign kDesign[] = {
+    {"Image1", 0, 0, kClientWidth, kClientHeight, "", nullptr, 0, false, clBlack, kPlain},
+    {"SpeedButton1", 397, 373, 65, 23, "Accept", "MS Sans Serif", 12, true, clBlack, kPlain},
+    {"SpeedButton2", 465, 373, 90, 23, "NOT Accepted", "MS Sans Serif", 12, true, clBlack, kPlain},
+    {"SpeedButton3", 564, 0, 13, 13, "", nullptr, 0, false, clBlack, kPlain},
+    {"SpeedButton4", 576, 0, 13, 13, "", nullptr, 0, false, clBlack, kPlain},
+    {"Label1", 160, 317, 257, 13, "Do Want To Change The Drive where this is installed?", "MS Sans Serif", 12, false,
+     clBlack, kTransparent},
+    {"Banner", 7, 350, 250, 45, "", nullptr, 0, false, clBlack, kPlain},
+    {"Label2", 4, 256, 540, 16,
+     "You Must Scroll Down to end (use arrow) and read everything before you can accept license", "Arial", 13, false,
+     clBlack, kTransparent | kCentred},
+    {"Label3", 12, 4, 171, 18, "Quillon Product Installer", "Arial", 15, true, clWhite, kTransparent},
+    {"Label4", 540, 6, 11, 19, "X", "Arial", 16, true, clBlack, kOnWhite},
+    {"Msg", 9, 281, 543, 17, "Msg", "Arial", 14, false, clBlack, kOnWhite},
+    {"btnreplay", 261, 352, 119, 20, "Replay Message", "MS Sans Serif", 12, true, clBlack, kPlain},
+    {"ProgressBar1", 0, kClientHeight - kProgressHeight, kClientWidth, kProgressHeight, "", nullptr, 0, false, clBlack,
+     kPlain},
+    {"Memo1", 8, 23, 528, 234, "", "MS Sans Serif", 13, false, clBlack, kPlain},
+    {"ScrollBar1", 536, 33, 17, 208, "", nullptr, 0, false, clBlack, kPlain},
+    {"MediaPlayer1", 216, 0, 253, 30, "", nullptr, 0, false, clBlack, kPlain},
+    {"drv", 420, 315, 135, 19, "", nullptr, 0, false, clBlack, kPlain},
+};
+
+const TControlDesign* DesignOf(const std::string& name) {
+    for (const TControlDesign& design : kDesign)
+        if (name == design.Name) return &design;
+    return nullptr;
+}
+
+}  // namespace
+
+TForm1::TForm1(TApplication& application)
+    : TForm(application, "Form1"),
+      Image1(*this, "Image1"),
+      SpeedButton1(*this, "SpeedButton1"),
+      SpeedButton2(*this, "SpeedButton2"),
+      SpeedButton3(*this, "SpeedButton3"),
+      SpeedButton4(*this, "SpeedButton4"),
+      Label1(*this, "Label1"),
+      Banner(*this, "Banner"),
+      Label2(*this, "Label2"),
+      Label3(*this, "Label3"),
+      Label4(*this, "Label4"),
+      Msg(*this, "Msg"),
+      btnreplay(*this, "btnreplay"),
+      ProgressBar1(*this, "ProgressBar1"),
+      Memo1(*this, "Memo1"),
+      ScrollBar1(*this, "ScrollBar1"),
+      MediaPlayer1(*this, "MediaPlayer1"),
+      drv(*this, "drv"),
+      imgio(application) {
+    LayOut();
+    Connect();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::LayOut() {
+    SetClientSize(kClientWidth, kClientHeight);
+    BorderStyle = TBorderStyle::None;
+    Color = clBtnFace;
+    Font = TFont{"MS Sans Serif", 11, false, clBlack};
+
+    for (TControl* control : Controls()) {
+        const TControlDesign* design = DesignOf(control->Name());
+        if (!design) continue;
+        control->SetBounds(design->Left, design->Top, design->Width, design->Height);
+        control->SetCaption(design->Caption);
+        TFont font = Font;
+        if (design->FontName) font = TFont{design->FontName, design->FontHeight, design->Bold, design->FontColor};
+        control->SetFont(font);
+        control->SetTransparent((design->Look & kTransparent) != 0);
+        if (design->Look & kOnWhite) control->SetColor(clWhite);
+        if (design->Look & kCentred) static_cast<TLabel*>(control)->SetAlignment(TAlignment::Center);
+    }
+
+    Image1.SetAlign(TAlign::Client);
+    Image1.SetStretch(true);
+    SpeedButton1.SetEnabled(false);
+    SpeedButton3.GlyphResource = "GLYPH_MINIMISE";
+    SpeedButton4.GlyphResource = "GLYPH_CLOSE";
+    Banner.SetCursor(TControlCursor::HandPoint);
+    Banner.SetShowHint(true);
+    Application().Host().LoadBitmapResource("BANNER", Banner.Picture());
+    ProgressBar1.SetRange(0, 100);
+    ProgressBar1.SetVisible(false);
+    ProgressBar1.SetAlign(TAlign::Bottom);
+    Memo1.WordWrap = true;
+    Memo1.ScrollBars = false;
+    Memo1.ReadOnly = false;
+    ScrollBar1.SetPageSize(0);
+    ScrollBar1.SmallChange = 1;
+    ScrollBar1.LargeChange = 1;
+    MediaPlayer1.SetVisible(false);
+    imgio.StreamHeaders = false;
+    imgio.Target = &Image1.Picture();
+
+    // The payload run's extractor: folders recreated, every existing file
+    // replaced, read-only ones too, and the window kept live.
+    BatchUnZip1.RecreateDirs = true;
+    BatchUnZip1.OverwriteMode = Always;
+    BatchUnZip1.IncompleteZipMode = izAssumeBad;
+    BatchUnZip1.ReplaceReadOnly = true;
+    BatchUnZip1.RetainAttributes = true;
+    BatchUnZip1.DoProcessMessages = true;
+    BatchUnZip1.UI = &Application().Host().BatchUI();
+    BatchUnZip2.UI = &Application().Host().BatchUI();
+
+    // Until start-up reads the slot, the banner opens the built-in address.
+    bannerAddress_ = DistributorWebAddress();
+}
+
+void TForm1::Connect() {
+    OnCreate = [this](TObject& sender) { FormCreate(sender); };
+    OnClose = [this](TObject& sender, TCloseAction& action) { FormClose(sender, action); };
+    ScrollBar1.OnScroll = [this](TObject& sender, TScrollCode code, int& pos) { ScrollBar1Scroll(sender, code, pos); };
+    SpeedButton1.OnClick = [this](TObject& sender) { SpeedButton1Click(sender); };
+    SpeedButton2.OnClick = [this](TObject& sender) { SpeedButton2Click(sender); };
+    SpeedButton3.OnClick = [this](TObject& sender) { SpeedButton3Click(sender); };
+    SpeedButton4.OnClick = [this](TObject& sender) { SpeedButton4Click(sender); };
+    Label4.OnClick = [this](TObject& sender) { Label4Click(sender); };
+    drv.OnChange = [this](TObject& sender) { drvChange(sender); };
+    Banner.OnClick = [this](TObject& sender) { OpenWebsite(sender); };
+    btnreplay.OnClick = [this](TObject& sender) { btnreplayClick(sender); };
+}
+
+std::string TForm1::ExeFolder() const {
+    const std::string exe = Application().ExeName();
+    const auto cut = exe.find_last_of("\\:");
+    if (cut == std::string::npos) return {};
+    // A drive root keeps its backslash.
+    if (exe[cut] == ':' || (cut == 2 && exe[1] == ':')) return exe.substr(0, cut + 1);
+    return exe.substr(0, cut);
+}
+
+std::string TForm1::BesideExe(const std::string& name) const {
+    const std::string folder = ExeFolder();
+    if (folder.empty()) return name;
+    return folder.back() == '\\' ? folder + name : folder + "\\" + name;
+}
+
+void TForm1::SpeedButton1Click(TObject&) { RunInstallation(); }
+
+void TForm1::RunInstallation() {
+    // The installation run is not part of the installer yet: "Accept" only
+    // becomes enabled.
+}

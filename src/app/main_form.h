@@ -1,0 +1,108 @@
+// TForm1, the installer's main window: the agreement view with its scroll
+// bar, the accept and leave buttons, the drive box, the banner and the
+// welcome message. Its creation handler runs the whole start-up: it reads
+// the control members from the archive attached to the executable and fills
+// the window. The handlers live by concern: main_form.cpp lays the window
+// out, startup.cpp and control_members.cpp start it, licence_view.cpp
+// couples the scroll bar and leaves, media_archive.cpp runs the extras.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "archive/batch_unzip.h"
+#include "archive/zip_archive.h"
+#include "platform/string_list.h"
+#include "platform/toolkit.h"
+
+class TForm1 : public TForm {
+public:
+    explicit TForm1(TApplication& application);
+    ~TForm1() override;
+
+    // Lines the agreement view shows at once: the scroll bar's range covers
+    // the lines below the first screenful.
+    static constexpr int kAgreementScreenLines = 15;
+
+    // Controls, in creation order.
+    TImage Image1;
+    TSpeedButton SpeedButton1;  // "Accept"
+    TSpeedButton SpeedButton2;  // "NOT Accepted"
+    TSpeedButton SpeedButton3;  // minimise
+    TSpeedButton SpeedButton4;  // leave
+    TLabel Label1;
+    TImage Banner;
+    TLabel Label2;
+    TLabel Label3;
+    TLabel Label4;  // "X"
+    TLabel Msg;
+    TSpeedButton btnreplay;
+    TProgressBar ProgressBar1;
+    TMemo Memo1;
+    TScrollBar ScrollBar1;
+    TMediaPlayer MediaPlayer1;
+    TDriveComboBox drv;
+
+    // Components.
+    TBatchUnZip BatchUnZip1;  // the payload
+    TBatchUnZip BatchUnZip2;  // the inner media archive
+    TJpegLoader imgio;
+
+    // Start-up.
+    void FormCreate(TObject& Sender);
+    void UnzipHelper(TZipArchive& archive, TZipItem& item, TStream* stream);
+    void ExtractQrv();
+
+    // Licence view and window chrome.
+    void ScrollBar1Scroll(TObject& Sender, TScrollCode ScrollCode, int& ScrollPos);
+    void SpeedButton1Click(TObject& Sender);
+    void SpeedButton2Click(TObject& Sender);
+    void SpeedButton3Click(TObject& Sender);
+    void SpeedButton4Click(TObject& Sender);
+    void Label4Click(TObject& Sender);
+    void FormClose(TObject& Sender, TCloseAction& Action);
+    void drvChange(TObject& Sender);
+
+    // Banner and welcome message.
+    void OpenWebsite(TObject& Sender);
+    void btnreplayClick(TObject& Sender);
+
+    // The installation run, started by "Accept".
+    void RunInstallation();
+
+    // State, for the window's later steps and for inspection.
+    const TStringList* ControlList() const { return controlList_.get(); }
+    const std::string& DestinationFolder() const { return destinationFolder_; }
+    const std::string& BannerAddress() const { return bannerAddress_; }
+    bool NoArchive() const { return noArchive_; }
+    bool PlayerActive() const { return playerActive_; }
+    bool ClosingPage() const { return closingPage_; }
+    // The folder of the running executable, without a trailing backslash
+    // unless it is a drive root.
+    std::string ExeFolder() const;
+    // A file next to the executable.
+    std::string BesideExe(const std::string& name) const;
+
+private:
+    void LayOut();
+    void Connect();
+    void TakeNoArchivePath();
+    void LoadControlMembers(std::unique_ptr<TZipArchive> archive);
+    bool LoadBuiltInPicture();
+    void PreselectDrive();
+    void SetUpBanner();
+    void PlayWelcomeMessage(const std::string& fileName);
+    void StopWelcomeMessage();
+    void LeaveInstaller();
+
+    std::unique_ptr<TStringList> controlList_;
+    std::string destinationFolder_;
+    std::string bannerAddress_;
+    bool noArchive_ = false;
+    bool playerActive_ = false;
+    bool closingPage_ = false;
+    bool qrviPresent_ = false;
+    bool eulaPresent_ = false;
+    bool formbackPresent_ = false;
+    bool controlPresent_ = false;
+};

@@ -1,0 +1,246 @@
+// Start-up: the payload probe, the member check and the loading of the
+// control members, on installer-like files in a scratch folder.
+#include "app/installer_fixture.h"
+
+TEST_F(InstallerTest, BareStubTakesTheNoArchivePath) {
+    WriteWholeFile(exe_, ToBytes(std::string(4096, 'S')));
+    TForm1& form = Start();
+
+    ASSERT_EQ(host_.Dialogs.size(), 1u);
+    EXPECT_EQ(host_.Dialogs[0].Kind, TDialogKind::Plain);
+    EXPECT_EQ(host_.Dialogs[0].Text, "This program has no attached archive!");
+    EXPECT_FALSE(app_->Terminated());
+    EXPECT_TRUE(form.NoArchive());
+    EXPECT_FALSE(form.PlayerActive());
+    EXPECT_FALSE(form.drv.Enabled());
+    EXPECT_FALSE(form.btnreplay.Enabled());
+    EXPECT_FALSE(form.ScrollBar1.Enabled());
+    EXPECT_EQ(form.Msg.Caption(), "Msg");
+    EXPECT_EQ(form.BannerAddress(), DistributorWebAddress());
+    EXPECT_EQ(form.Banner.Hint(), "Click to visit " + DistributorWebAddress());
+    EXPECT_EQ(form.Image1.Picture().Width(), 584);
+    EXPECT_FALSE(FileExists(Beside("qrvi.zip")));
+
+    // The disabled scroll bar can't enable "Accept"; the drive box is dead.
+    for (int i = 0; i < 200; ++i) form.ScrollBar1.Scroll(TScrollCode::LineDown);
+    EXPECT_FALSE(form.SpeedButton1.Enabled());
+    form.drv.SetDrive('d');
+    EXPECT_EQ(form.DestinationFolder(), "");
+}
+
+TEST_F(InstallerTest, NoArchiveWithoutBuiltInPictureKeepsTheBanner) {
+    host_.Resources.clear();
+    WriteWholeFile(exe_, ToBytes("MZ"));
+    TForm1& form = Start();
+
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{"This program has no attached archive!"});
+    EXPECT_TRUE(form.Image1.Picture().Empty());
+    EXPECT_EQ(form.Banner.Hint(), "");
+    EXPECT_EQ(form.BannerAddress(), DistributorWebAddress());
+}
+
+TEST_F(InstallerTest, MissingRequiredMemberIsReportedAndEndsStartUp) {
+    const ZipMember control = Sealed("control.dat", DefaultControl());
+    const ZipMember eula = Sealed("eula.txt", "terms");
+    const ZipMember qrvi = Sealed("qrvi.zip", ArchiveOf({}));
+    const ZipMember extra = Sealed("readme.txt", "payload");
+    const struct {
+        const char* name;
+        std::vector<ZipMember> members;
+        const char* message;
+    } cases[] = {
+        {"control and eula missing", {qrvi, extra}, "Control.dat file not found!"},
+        {"control missing", {eula, qrvi}, "Control.dat file not found!"},
+        {"eula missing", {control, qrvi}, "Eula.txt file not found!"},
+        {"qrvi missing", {control, eula, extra}, "qrvi.zip file not found!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.Dialogs.clear();
+        RemoveFile(Beside("qrvi.zip"));
+        WriteInstaller(c.members);
+        Start();
+        ASSERT_EQ(host_.Dialogs.size(), 1u);
+        EXPECT_EQ(host_.Dialogs[0], (TDialog{TDialogKind::Error, c.message, "Error", mbOK | mbIconError}));
+        EXPECT_TRUE(app_->Terminated());
+        EXPECT_FALSE(FileExists(Beside("qrvi.zip")));
+        EXPECT_EQ(form_->ControlList(), nullptr);
+    }
+}
+
+TEST_F(InstallerTest, UpperCaseMemberNamesPassTheCheck) {
+    WriteInstaller({Sealed("CONTROL.DAT", DefaultControl()), Sealed("EULA.TXT", "terms"),
+                    Sealed("QRVI.ZIP", ArchiveOf({}))});
+    TForm1& form = Start();
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
+    EXPECT_FALSE(app_->Terminated());
+    ASSERT_NE(form.ControlList(), nullptr);
+    EXPECT_EQ(form.ControlList()->Count(), 10);
+}
+
+TEST_F(InstallerTest, StartUpFillsTheWindow) {
+    const Bytes inner = ArchiveOf({Sealed("readme.txt", "inner")});
+    WriteWholeFile(Beside("qrvi.zip"), ToBytes("an older media archive"));
+    WriteInstaller({Sealed("control.dat", DefaultControl()), Sealed("eula.txt", LongAgreement()),
+                    Sealed("qrvi.zip", inner), Sealed("formback.jpg", HeadlessJpeg(600, 400))});
+    TForm1& form = Start();
+
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
+    EXPECT_FALSE(app_->Terminated());
+    EXPECT_EQ(form.Left(), 10);
+    EXPECT_EQ(form.Top(), 10);
+    EXPECT_EQ(form.Caption(), ApplicationTitle());
+    EXPECT_TRUE(form.PlayerActive());
+    EXPECT_FALSE(form.NoArchive());
+    EXPECT_EQ(ReadWholeFile(Beside("qrvi.zip")), inner);
+    EXPECT_EQ(form.Memo1.Lines().Count(), 40);
+    EXPECT_EQ(form.Memo1.Lines()[39], "Clause 40");
+    EXPECT_EQ(form.ControlList()->Count(), 10);
+    EXPECT_EQ((*form.ControlList())[2], "Sample\\");
+    EXPECT_EQ(form.Msg.Caption(), "Welcome");
+    // The package's own background, not the built-in one.
+    EXPECT_EQ(form.Image1.Picture().Width(), 600);
+    EXPECT_EQ(form.ScrollBar1.Min(), 0);
+    EXPECT_EQ(form.ScrollBar1.Max(), 25);
+    EXPECT_EQ(form.ScrollBar1.Position(), 0);
+    EXPECT_EQ(form.ProgressBar1.Position(), 0);
+    EXPECT_FALSE(form.ProgressBar1.Visible());
+    EXPECT_FALSE(form.SpeedButton1.Enabled());
+    EXPECT_EQ(form.DestinationFolder(), "c:\\Sample\\");
+    EXPECT_EQ(form.BannerAddress(), WebAddressSlotValue());
+    EXPECT_EQ(form.Banner.Hint(), "Click to visit " + WebAddressSlotValue());
+}
+
+TEST_F(InstallerTest, BuiltInBackgroundStandsInForFormback) {
+    WriteInstaller(Package(DefaultControl()));
+    TForm1& form = Start();
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
+    EXPECT_EQ(form.Image1.Picture().Width(), 584);
+    EXPECT_EQ(form.Image1.Picture().Height(), 386);
+    EXPECT_TRUE(form.Image1.Stretch());
+}
+
+TEST_F(InstallerTest, MissingBuiltInBackgroundEndsStartUp) {
+    host_.Resources.clear();
+    WriteInstaller(Package(DefaultControl()));
+    TForm1& form = Start();
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Cant load resource!"});
+    EXPECT_TRUE(app_->Terminated());
+    // The drive box and the scroll bar were not prepared.
+    EXPECT_EQ(form.DestinationFolder(), "");
+}
+
+TEST_F(InstallerTest, MessageLineRules) {
+    const struct {
+        const char* control;
+        const char* shown;
+    } cases[] = {
+        {"0\r\nc:\\\r\nf\\\r\n3\r\n4\r\n5\r\n6\r\n7\r\n", ""},            // 8 lines
+        {"0\r\nc:\\\r\nf\\\r\n3\r\n4\r\n5\r\n6\r\n7\r\n  none \t\r\n", ""},  // the sentinel trimmed
+        {"0\r\nc:\\\r\nf\\\r\n3\r\n4\r\n5\r\n6\r\n7\r\nNone\r\n", "None"},   // case counts
+        {"0\r\nc:\\\r\nf\\\r\n3\r\n4\r\n5\r\n6\r\n7\r\n  Hello there \r\n9\r\n", "Hello there"},
+        {"0\rc:\\\rf\\\r3\r4\r5\r6\r7\rCR only\r", "CR only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        WriteInstaller(Package(c.control));
+        TForm1& form = Start();
+        EXPECT_EQ(form.Msg.Caption(), c.shown);
+    }
+}
+
+TEST_F(InstallerTest, DrivePreselection) {
+    const struct {
+        const char* control;
+        char drive;
+        const char* destination;
+    } cases[] = {
+        {"x\r\nd:\\\r\n  Apps\\Sample\\  \r\n", 'd', "d:\\Apps\\Sample\\"},
+        {"x\r\n  D \r\nSample\\\r\n", 'd', "d:\\Sample\\"},
+        {"x\r\nq:\\\r\nSample\\\r\n", 'c', "c:\\Sample\\"},  // no such drive: C stays
+        {"x\r\n\r\nSample\\\r\n", 'c', "c:\\Sample\\"},      // empty line 1: C stays
+        {"x\r\nd:\\\r\n", 'd', "d:\\"},                        // no line 2: no folder below the root
+        {"x\r\n", 'c', "c:\\"},                                // one line only
+        {"", 'c', "c:\\"},                                     // an empty control file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        host_.Dialogs.clear();
+        WriteInstaller(Package(c.control));
+        TForm1& form = Start();
+        EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
+        EXPECT_EQ(form.drv.Drive(), c.drive);
+        EXPECT_EQ(form.DestinationFolder(), c.destination);
+    }
+}
+
+TEST_F(InstallerTest, DriveChoiceRecomputesTheDestination) {
+    WriteInstaller(Package(DefaultControl()));
+    TForm1& form = Start();
+    form.drv.Select(2);
+    EXPECT_EQ(form.DestinationFolder(), "d:\\Sample\\");
+    form.drv.SetDrive('A');
+    EXPECT_EQ(form.DestinationFolder(), "a:\\Sample\\");
+}
+
+TEST_F(InstallerTest, ScrollRangeFollowsTheDisplayedLines) {
+    const struct {
+        int displayed;
+        int max;
+    } cases[] = {{40, 25}, {16, 1}, {15, 0}, {3, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.displayed);
+        host_.Dialogs.clear();
+        host_.WrappedLineCount = c.displayed;
+        WriteInstaller(Package(DefaultControl()));
+        TForm1& form = Start();
+        EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
+        EXPECT_EQ(form.ScrollBar1.Min(), 0);
+        EXPECT_EQ(form.ScrollBar1.Max(), c.max);
+    }
+}
+
+TEST_F(InstallerTest, FailingStartUpStepIsReportedAndEndsTheInstaller) {
+    const struct {
+        const char* name;
+        bool blockQrvi;
+        Bytes background;
+        const char* messagePart;
+    } cases[] = {
+        {"qrvi.zip not writable", true, HeadlessJpeg(10, 10), "qrvi.zip"},
+        {"background not a picture", false, ToBytes("not a picture"), "JPEG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFolder(c.name);
+        host_.Dialogs.clear();
+        if (c.blockQrvi) ForceDirectories(Beside("qrvi.zip"));
+        std::vector<ZipMember> members = Package(DefaultControl());
+        members.push_back(Sealed("formback.jpg", c.background));
+        WriteInstaller(members);
+        TForm1& form = Start();
+        ASSERT_EQ(host_.Dialogs.size(), 1u);
+        EXPECT_EQ(host_.Dialogs[0].Kind, TDialogKind::Error);
+        EXPECT_NE(host_.Dialogs[0].Text.find(c.messagePart), std::string::npos) << host_.Dialogs[0].Text;
+        EXPECT_TRUE(app_->Terminated());
+        EXPECT_FALSE(form.SpeedButton1.Enabled());
+    }
+}
+
+TEST_F(InstallerTest, MembersUnderAnotherPasswordComeUpEmpty) {
+    std::vector<ZipMember> members;
+    for (const char* name : {"control.dat", "eula.txt", "qrvi.zip"}) {
+        ZipMember member = StoredMember(name, ToBytes("text"));
+        member.password = "another password";
+        members.push_back(member);
+    }
+    WriteInstaller(members);
+    TForm1& form = Start();
+    // No message for the members themselves: the agreement and the control
+    // list come up empty. The media archive written from what was extracted
+    // is then reported by the toolkit, and the window stays.
+    EXPECT_EQ(form.Memo1.Lines().Count(), 0);
+    EXPECT_EQ(form.ControlList()->Count(), 0);
+    EXPECT_FALSE(app_->Terminated());
+    for (const TDialog& dialog : host_.Dialogs) EXPECT_EQ(dialog.Kind, TDialogKind::Exception) << dialog.Text;
+}
