@@ -251,7 +251,7 @@ LRESULT TFormPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_VSCROLL:
         if (TWindowPeer* peer = FromHandle(reinterpret_cast<HWND>(lParam))) {
-            peer->VerticalScroll(LOWORD(wParam));
+            peer->VerticalScroll(LOWORD(wParam), HIWORD(wParam));
             return 0;
         }
         break;

@@ -2,6 +2,8 @@
 // through them, flat buttons that take no focus, and picture controls.
 // Each is a child window of a class of ours ("TLabel", "TSpeedButton",
 // "TImage"), painted off-screen and copied in one go, so nothing flickers.
+#include <algorithm>
+
 #include "platform/win32/toolkit_peer.h"
 #include "platform/win32/toolkit_picture.h"
 
@@ -132,6 +134,14 @@ class TLabelPeer : public TPaintedPeer {
 public:
     explicit TLabelPeer(TLabel& label) : TPaintedPeer(label), label_(label) { CreatePainted(kLabelClass); }
 
+    void Changed(TChange what) override {
+        if (what == TChange::Caption || what == TChange::Font || what == TChange::Bounds) {
+            fitted_.Reset();
+            fittedKnown_ = false;
+        }
+        TPaintedPeer::Changed(what);
+    }
+
 protected:
     void Paint(HDC dc, const RECT& client) override {
         if (label_.Transparent()) {
@@ -140,7 +150,7 @@ protected:
             TOwnedBrush face(CreateSolidBrush(ToColorRef(label_.Color())));
             FillRect(dc, &client, face.Get());
         }
-        TSelectObject select(dc, Font());
+        TSelectObject select(dc, FittedFont(dc, client.right));
         SetBkMode(dc, TRANSPARENT);
         RECT text = client;
         const UINT flags = DT_NOPREFIX | DT_EXPANDTABS | AlignmentFlags(label_.Alignment());
@@ -158,7 +168,37 @@ protected:
     }
 
 private:
+    // The label's font, its letters narrowed when the caption would not fit
+    // the label's width otherwise: the layout is given in pixels, and the
+    // font the system substitutes for the one asked for may run wider.
+    HFONT FittedFont(HDC dc, int width) {
+        if (fittedKnown_) return fitted_ ? fitted_.Get() : Font();
+        fittedKnown_ = true;
+        const std::string& caption = label_.Caption();
+        LOGFONTA shape{};
+        if (caption.empty() || caption.find_first_of("\r\n") != std::string::npos ||
+            !GetObjectA(Font(), sizeof shape, &shape))
+            return Font();
+        SIZE size{};
+        TEXTMETRICA metrics{};
+        {
+            TSelectObject select(dc, Font());
+            GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+            GetTextMetricsA(dc, &metrics);
+        }
+        // Narrower letters one step at a time, so the text ends up as wide
+        // as the label allows and no narrower.
+        for (shape.lfWidth = metrics.tmAveCharWidth - 1; size.cx > width && shape.lfWidth > 0; --shape.lfWidth) {
+            fitted_.Reset(CreateFontIndirectA(&shape));
+            TSelectObject select(dc, fitted_.Get());
+            GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+        }
+        return fitted_ ? fitted_.Get() : Font();
+    }
+
     TLabel& label_;
+    TOwnedFont fitted_;
+    bool fittedKnown_ = false;
 };
 
 // A flat button: the background shows through until the mouse comes over

@@ -33,7 +33,7 @@ public:
 
     // Notifications that the form's window receives for standard controls.
     virtual void Command(WORD /*code*/) {}
-    virtual void VerticalScroll(WORD /*code*/) {}
+    virtual void VerticalScroll(WORD /*code*/, WORD /*position*/) {}
 
 protected:
     // Takes the window and marks it as this peer's.

@@ -86,11 +86,12 @@ public:
         TControlWindowPeer::Changed(what);
     }
 
-    void VerticalScroll(WORD code) override {
+    void VerticalScroll(WORD code, WORD position) override {
         if (code > SB_ENDSCROLL) return;
-        int trackPos = 0;
-        if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) {
-            // The 32-bit position; the message carries only 16 bits of it.
+        int trackPos = position;
+        if ((code == SB_THUMBTRACK || code == SB_THUMBPOSITION) && scrollBar_.Max() > 0xFFFF) {
+            // The message carries 16 bits of the thumb's place; a longer
+            // range reads it from the scroll bar while it is dragged.
             SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
             GetScrollInfo(Handle(), SB_CTL, &info);
             trackPos = info.nTrackPos;

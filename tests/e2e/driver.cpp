@@ -1,0 +1,348 @@
+// Drives a packed installer through its windows the way a user would, for
+// the end-to-end tests. It starts the installer, then runs the steps given
+// on its command line in order, each "verb" or "verb=argument":
+//
+//   start=PATH            start the installer (its folder is the one checked)
+//   dialog=TEXT           wait for a message box of the installer showing TEXT
+//   ok                    press OK in that message box
+//   window                wait for the installer's main window
+//   enabled=CAPTION       the control with that caption is enabled
+//   disabled=CAPTION      ... is disabled
+//   text-at=X,Y=TEXT      the control at client position X,Y shows TEXT
+//   memo-starts=TEXT      the agreement view's text begins with TEXT
+//   scroll-steps=N        N line-down requests to the agreement's scroll bar
+//   scroll-to-max-less=N  line-down requests until N short of the scroll bar's end
+//   thumb-to-end          drag the scroll bar's thumb to its end
+//   click=CAPTION         a mouse click on the control with that caption
+//   shot=FILE             save the main window (before it shows: the message
+//                         box) as a BMP picture
+//   exists=NAME           NAME exists next to the installer
+//   absent=NAME           NAME does not exist next to the installer
+//   folder=NAME=A,B       the folder NAME next to the installer holds A, B only
+//   exit                  wait for the installer to end
+//
+// It prints one line per step and stops at the first failure, which it
+// reports with the windows the installer shows; a still running installer
+// is ended then.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kTimeoutMs = 90000;
+constexpr DWORD kPollMs = 100;
+
+struct TFailure {
+    std::string Reason;
+};
+
+PROCESS_INFORMATION installer{};
+std::string installerFolder;
+HWND dialog = nullptr;
+HWND mainWindow = nullptr;
+
+std::string WindowText(HWND window) {
+    char text[4096] = {};
+    // WM_GETTEXT is carried across processes, unlike reading the text directly.
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                        nullptr);
+    return text;
+}
+
+std::string ClassOf(HWND window) {
+    char name[256] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+bool Ours(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process == installer.dwProcessId;
+}
+
+BOOL CALLBACK CollectOurs(HWND window, LPARAM list) {
+    if (Ours(window) && IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectAll(HWND window, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> TopWindows() {
+    std::vector<HWND> found;
+    EnumWindows(&CollectOurs, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::vector<HWND> Children(HWND parent) {
+    std::vector<HWND> found;
+    EnumChildWindows(parent, &CollectAll, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Polls until found returns a window or the installer ends or time runs out.
+HWND WaitFor(const std::function<HWND()>& found, const std::string& what) {
+    const ULONGLONG deadline = GetTickCount64() + kTimeoutMs;
+    while (GetTickCount64() < deadline) {
+        if (HWND window = found()) return window;
+        if (WaitForSingleObject(installer.hProcess, kPollMs) == WAIT_OBJECT_0)
+            throw TFailure{"the installer ended while waiting for " + what};
+    }
+    throw TFailure{"timed out waiting for " + what};
+}
+
+// The text a message box shows: its static controls, the icon's excepted.
+std::string DialogText(HWND box) {
+    std::string text;
+    for (HWND child : Children(box))
+        if (ClassOf(child) == "Static" && !WindowText(child).empty()) text += WindowText(child);
+    return text;
+}
+
+HWND Dialog() {
+    for (HWND window : TopWindows())
+        if (ClassOf(window) == "#32770") return window;
+    return nullptr;
+}
+
+HWND Main() {
+    if (!mainWindow) throw TFailure{"no main window yet (use the step window first)"};
+    return mainWindow;
+}
+
+HWND ChildWithText(const std::string& caption) {
+    for (HWND child : Children(Main()))
+        if (WindowText(child) == caption) return child;
+    throw TFailure{"no control shows \"" + caption + "\""};
+}
+
+HWND ChildOfClass(const char* className) {
+    for (HWND child : Children(Main()))
+        if (ClassOf(child) == className) return child;
+    throw TFailure{std::string("no control of class ") + className};
+}
+
+HWND ChildAt(int x, int y) {
+    for (HWND child : Children(Main())) {
+        RECT bounds;
+        GetWindowRect(child, &bounds);
+        POINT corner{bounds.left, bounds.top};
+        ScreenToClient(Main(), &corner);
+        if (corner.x == x && corner.y == y) return child;
+    }
+    throw TFailure{"no control at " + std::to_string(x) + "," + std::to_string(y)};
+}
+
+SCROLLINFO ScrollState(HWND scrollBar) {
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+    if (!GetScrollInfo(scrollBar, SB_CTL, &info)) throw TFailure{"the scroll bar's state can't be read"};
+    return info;
+}
+
+void ScrollRequest(WORD code, WORD position = 0) {
+    HWND scrollBar = ChildOfClass("ScrollBar");
+    // The request as the scroll bar itself sends it to its parent.
+    SendMessageA(Main(), WM_VSCROLL, MAKEWPARAM(code, position), reinterpret_cast<LPARAM>(scrollBar));
+}
+
+void Click(HWND control) {
+    RECT client;
+    GetClientRect(control, &client);
+    const LPARAM at = MAKELPARAM(client.right / 2, client.bottom / 2);
+    SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(control, WM_LBUTTONUP, 0, at);
+}
+
+// The window as it shows on screen, as a 24-bit BMP file.
+void SaveShot(const std::string& file) {
+    HWND shown = mainWindow ? mainWindow : dialog;
+    if (!shown) throw TFailure{"no window to take a picture of"};
+    RECT bounds;
+    GetWindowRect(shown, &bounds);
+    const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, picture);
+    BitBlt(memory, 0, 0, width, height, screen, bounds.left, bounds.top, SRCCOPY);
+    GdiFlush();
+    const DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    const DWORD imageBytes = rowBytes * static_cast<DWORD>(height);
+    BITMAPFILEHEADER header{0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+    header.bfSize = header.bfOffBits + imageBytes;
+    bool written = false;
+    if (FILE* out = std::fopen(file.c_str(), "wb")) {
+        written = std::fwrite(&header, sizeof header, 1, out) == 1 &&
+                  std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
+                  std::fwrite(bits, 1, imageBytes, out) == imageBytes;
+        written = std::fclose(out) == 0 && written;
+    }
+    SelectObject(memory, old);
+    DeleteObject(picture);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (!written) throw TFailure{"can't write " + file};
+}
+
+std::set<std::string> FolderContent(const std::string& folder) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) throw TFailure{"no folder " + folder};
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..") names.insert(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool Exists(const std::string& name) {
+    return GetFileAttributesA((installerFolder + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void Start(const std::string& path) {
+    installerFolder = path.substr(0, path.find_last_of('\\'));
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    std::string command = "\"" + path + "\"";
+    if (!CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, installerFolder.c_str(),
+                        &startup, &installer))
+        throw TFailure{"can't start " + path + " (error " + std::to_string(GetLastError()) + ")"};
+    WaitForInputIdle(installer.hProcess, kTimeoutMs);
+}
+
+void Expect(bool condition, const std::string& reason) {
+    if (!condition) throw TFailure{reason};
+}
+
+// Splits "a=b" at the first '='.
+std::pair<std::string, std::string> Split(const std::string& text) {
+    const size_t at = text.find('=');
+    if (at == std::string::npos) return {text, ""};
+    return {text.substr(0, at), text.substr(at + 1)};
+}
+
+void RunStep(const std::string& step) {
+    auto [verb, argument] = Split(step);
+    if (verb == "start") {
+        Start(argument);
+    } else if (verb == "dialog") {
+        dialog = WaitFor(Dialog, "a message box");
+        // Give the box a moment to be filled in.
+        Sleep(300);
+        const std::string shown = DialogText(dialog);
+        Expect(shown == argument, "the message box shows \"" + shown + "\"");
+    } else if (verb == "ok") {
+        Expect(dialog != nullptr, "no message box to answer");
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        HWND answered = dialog;
+        dialog = nullptr;
+        WaitFor([&]() -> HWND { return IsWindow(answered) && IsWindowVisible(answered) ? nullptr : GetDesktopWindow(); },
+                "the message box to close");
+    } else if (verb == "window") {
+        mainWindow = WaitFor(
+            []() -> HWND {
+                for (HWND window : TopWindows())
+                    if (ClassOf(window) == "TForm1" && !Dialog()) return window;
+                return nullptr;
+            },
+            "the main window");
+        Sleep(500);
+    } else if (verb == "enabled" || verb == "disabled") {
+        const bool enabled = IsWindowEnabled(ChildWithText(argument)) != FALSE;
+        Expect(enabled == (verb == "enabled"), "\"" + argument + "\" is " + (enabled ? "enabled" : "disabled"));
+    } else if (verb == "text-at") {
+        auto [place, text] = Split(argument);
+        int x = 0, y = 0;
+        Expect(std::sscanf(place.c_str(), "%d,%d", &x, &y) == 2, "bad place " + place);
+        const std::string shown = WindowText(ChildAt(x, y));
+        Expect(shown == text, "the control at " + place + " shows \"" + shown + "\"");
+    } else if (verb == "memo-starts") {
+        const std::string shown = WindowText(ChildOfClass("Edit"));
+        Expect(shown.rfind(argument, 0) == 0, "the agreement view begins \"" + shown.substr(0, 60) + "\"");
+    } else if (verb == "scroll-steps") {
+        for (int i = std::atoi(argument.c_str()); i > 0; --i) ScrollRequest(SB_LINEDOWN);
+    } else if (verb == "scroll-to-max-less") {
+        const int shortBy = std::atoi(argument.c_str());
+        SCROLLINFO state = ScrollState(ChildOfClass("ScrollBar"));
+        Expect(state.nMax > shortBy, "the scroll range ends at " + std::to_string(state.nMax));
+        for (int i = state.nPos; i < state.nMax - shortBy; ++i) ScrollRequest(SB_LINEDOWN);
+        state = ScrollState(ChildOfClass("ScrollBar"));
+        Expect(state.nPos == state.nMax - shortBy,
+               "the scroll bar stands at " + std::to_string(state.nPos) + " of " + std::to_string(state.nMax));
+    } else if (verb == "thumb-to-end") {
+        const SCROLLINFO state = ScrollState(ChildOfClass("ScrollBar"));
+        ScrollRequest(SB_THUMBTRACK, static_cast<WORD>(state.nMax));
+        ScrollRequest(SB_THUMBPOSITION, static_cast<WORD>(state.nMax));
+        ScrollRequest(SB_ENDSCROLL);
+    } else if (verb == "click") {
+        Click(ChildWithText(argument));
+    } else if (verb == "shot") {
+        SaveShot(argument);
+    } else if (verb == "exists") {
+        Expect(Exists(argument), argument + " is missing next to the installer");
+    } else if (verb == "absent") {
+        Expect(!Exists(argument), argument + " exists next to the installer");
+    } else if (verb == "folder") {
+        auto [folder, list] = Split(argument);
+        std::set<std::string> expected;
+        std::stringstream names(list);
+        for (std::string name; std::getline(names, name, ',');)
+            if (!name.empty()) expected.insert(name);
+        const std::set<std::string> found = FolderContent(installerFolder + "\\" + folder);
+        std::string shown;
+        for (const std::string& name : found) shown += (shown.empty() ? "" : ",") + name;
+        Expect(found == expected, folder + " holds " + (shown.empty() ? "nothing" : shown));
+    } else if (verb == "exit") {
+        Expect(WaitForSingleObject(installer.hProcess, kTimeoutMs) == WAIT_OBJECT_0, "the installer did not end");
+    } else {
+        throw TFailure{"unknown step"};
+    }
+}
+
+void ReportWindows() {
+    for (HWND window : TopWindows()) {
+        std::printf("  window %s \"%s\"", ClassOf(window).c_str(), WindowText(window).c_str());
+        if (ClassOf(window) == "#32770") std::printf(" showing \"%s\"", DialogText(window).c_str());
+        std::printf("\n");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = 0;
+    for (int i = 1; i < argc; ++i) {
+        try {
+            RunStep(argv[i]);
+            std::printf("ok   %s\n", argv[i]);
+        } catch (const TFailure& failure) {
+            std::printf("FAIL %s: %s\n", argv[i], failure.Reason.c_str());
+            if (installer.hProcess) ReportWindows();
+            status = 1;
+            break;
+        }
+        std::fflush(stdout);
+    }
+    if (installer.hProcess) {
+        // A failed run leaves the installer waiting for a user; end it.
+        if (WaitForSingleObject(installer.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(installer.hProcess, 1);
+        CloseHandle(installer.hThread);
+        CloseHandle(installer.hProcess);
+    }
+    return status;
+}

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# End-to-end tests of the installer under Wine: packs an installer for one
+# case, runs it with the test driver (driver.exe), which works its windows
+# as a user would, and keeps a screenshot of each case as PNG in the shots
+# folder. Runs under a virtual display (xvfb-run) when there is no DISPLAY.
+#
+# Usage: e2e_test.sh BUILD_DIR CASE
+#   BUILD_DIR  the Win32 build tree: installer.exe, installer.settings, driver
+#   CASE       prefix | bare | no-control | sample | sample-steps
+# "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
+set -euo pipefail
+build=$(cd "$1" && pwd)
+case_name=$2
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+
+work=$build/e2e
+shots=$work/shots
+export WINEPREFIX=$work/wine WINEARCH=win32 WINEDEBUG=-all
+mkdir -p "$work" "$shots"
+
+if [ "$case_name" = prefix ]; then
+    rm -rf "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    exit 0
+fi
+
+# A Linux path as the installer sees it, through Wine's Z: drive.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Runs the driver's steps; the screenshots it takes become PNG files.
+drive() {
+    local status=0 log=$work/driver.log
+    (cd "$work" && wine "$build/tests/e2e_driver.exe" "$@") >"$log" 2>&1 || status=$?
+    grep -v -e '^ALSA' -e 'FS volume label' "$log" || true
+    for bmp in "$shots"/*.bmp; do
+        [ -e "$bmp" ] || continue
+        convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+    done
+    return "$status"
+}
+
+# A fresh folder for the case's installer; what it leaves is checked there.
+case_dir=$work/$case_name
+rm -rf "$case_dir"
+mkdir -p "$case_dir"
+installer=$case_dir/setup.exe
+password=$(sed -n 's/^password=//p' "$build/installer.settings")
+
+case $case_name in
+bare)
+    cp "$build/installer.exe" "$installer"
+    drive "start=$(windows_path "$installer")" \
+        "dialog=This program has no attached archive!" "shot=$(windows_path "$shots/bare-message.bmp")" ok \
+        window "shot=$(windows_path "$shots/bare.bmp")" disabled=Accept enabled="NOT Accepted" \
+        absent=qrvi.zip absent=tmp "click=NOT Accepted" exit
+    ;;
+no-control)
+    # Neither control.dat nor eula.txt: only the first is reported.
+    mkdir -p "$case_dir/pack"
+    echo "a payload file" >"$case_dir/pack/readme.txt"
+    (cd "$case_dir/pack" && zip -q -P "$password" ../archive.zip readme.txt)
+    cat "$build/installer.exe" "$case_dir/archive.zip" >"$installer"
+    zip -q -A "$installer"
+    drive "start=$(windows_path "$installer")" \
+        "dialog=Control.dat file not found!" "shot=$(windows_path "$shots/no-control.bmp")" ok \
+        exit absent=qrvi.zip absent=tmp
+    ;;
+sample)
+    "$source_dir/tools/make-installer" --build-dir "$build" "$source_dir/examples/sample" "$installer"
+    message=$(sed -n '9{s/\r$//;s/^[[:space:]]*//;s/[[:space:]]*$//;p}' "$source_dir/examples/sample/control.dat")
+    # The agreement, the message line and the extras are in place; dragging
+    # the thumb to the end does not enable "Accept", a line step then does.
+    drive "start=$(windows_path "$installer")" window "shot=$(windows_path "$shots/sample.bmp")" \
+        "memo-starts=QUILLON SAMPLE TOOLS 1.0 - LICENCE AGREEMENT" "text-at=9,281=$message" \
+        disabled=Accept exists=qrvi.zip folder=tmp=wizard.mp3 \
+        thumb-to-end disabled=Accept scroll-steps=1 enabled=Accept \
+        "shot=$(windows_path "$shots/sample-accept.bmp")" click=X exit
+    ;;
+sample-steps)
+    "$source_dir/tools/make-installer" --build-dir "$build" "$source_dir/examples/sample" "$installer"
+    # Line steps up to one short of the end leave "Accept" disabled; the last
+    # one enables it.
+    drive "start=$(windows_path "$installer")" window \
+        scroll-to-max-less=1 disabled=Accept scroll-steps=1 enabled=Accept "click=NOT Accepted" exit
+    ;;
+*)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Checks built Windows executables for what makes them safe stubs:
+# - no byte-exact end-of-central-directory signature (50 4B 05 06) anywhere,
+#   so that a bare stub never passes for an archive; a find is reported with
+#   its offset and the section that holds it;
+# - with --imports, that the executable imports only libraries the system
+#   loads from its own folder (the multimedia library and GDI+ would be
+#   searched for beside the executable first).
+# Usage: stub_check.sh [--imports] EXE...
+set -uo pipefail
+check_imports=0
+[ "${1:-}" = --imports ] && { check_imports=1; shift; }
+status=0
+for exe in "$@"; do
+    found=$(python3 - "$exe" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+signature = bytes((0x50, 0x4B, 0x05, 0x06))
+at = data.find(signature)
+while at >= 0:
+    print(at)
+    at = data.find(signature, at + 1)
+PY
+)
+    if [ -n "$found" ]; then
+        status=1
+        for offset in $found; do
+            echo "FAIL $exe: end-record signature at file offset $offset"
+        done
+        i686-w64-mingw32-objdump -h "$exe" | sed -n '/Idx/,$p'
+    else
+        echo "ok   $exe: no end-record signature"
+    fi
+    if [ $check_imports = 1 ]; then
+        # Known DLLs and the side-by-side common controls only.
+        allowed='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|ole32|oleaut32|advapi32|msvcrt)\.dll$'
+        for dll in $(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
+            if ! [[ $dll =~ $allowed ]]; then
+                echo "FAIL $exe: imports $dll, which could be loaded from beside the executable"
+                status=1
+            fi
+        done
+        [ $status = 0 ] && echo "ok   $exe: imports only system libraries"
+    fi
+done
+exit $status
