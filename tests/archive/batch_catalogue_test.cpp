@@ -354,8 +354,8 @@ TEST(BatchCatalogue, SeparateCatalogueFile) {
 
 TEST(BatchCatalogue, SplitSetWithNumberedPieces) {
     if (!HaveFixture("batch\\split.001")) GTEST_SKIP() << "zip missing";
-    const std::string last = std::string(ReadWholeFile(FixturePath("batch\\split-last.txt")).begin(),
-                                         ReadWholeFile(FixturePath("batch\\split-last.txt")).end());
+    const Bytes lastText = ReadWholeFile(FixturePath("batch\\split-last.txt"));
+    const std::string last(lastText.begin(), lastText.end());
     const std::string lastName = last.substr(0, last.find_first_of("\r\n"));
     const std::string dest = ScratchDir("split");
     TBatchUnZip zip;

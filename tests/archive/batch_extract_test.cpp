@@ -166,6 +166,7 @@ TEST(BatchExtract, TotalPercentagesFollowSkips) {
         Configure(zip, two, dir + "\\b");
         ForceDirectories(dir + "\\b");
         WriteWholeFile(dir + "\\b\\one.bin", ToBytes("mine"));
+        RemoveFile(dir + "\\b\\two.bin");  // left by an earlier run of this test
         zip.OverwriteMode = Never;
         TEventLog log;
         log.Attach(zip);
@@ -427,6 +428,31 @@ TEST(BatchExtract, Passwords) {
         EXPECT_EQ(second.Starting("start").size(), 2u);  // the whole visit again
         EXPECT_EQ(ReadWholeFile(dest + "\\secret.txt"), ToBytes("classified"));
     }
+}
+
+TEST(BatchExtract, OnDecryptReplacesTheBuiltInDecryption) {
+    // A deflated entry (one stored Deflate block) behind a real encryption
+    // header, whose data is "encrypted" by a scheme only the handler knows.
+    const Bytes plain = ToBytes("handled by the application");
+    Bytes deflate = {0x01, static_cast<uint8_t>(plain.size()), 0, static_cast<uint8_t>(~plain.size()), 0xFF};
+    deflate.insert(deflate.end(), plain.begin(), plain.end());
+    ZipMember m = StoredMember("custom.txt", plain);
+    m.method = 8;
+    m.flags = 1;
+    m.data = EncryptTraditional({}, "pw", m.crc);
+    for (uint8_t b : deflate) m.data.push_back(b ^ 0x5A);
+    TBatchUnZip zip;
+    zip.SetZipName(WriteArchive(ScratchDir("decrypt"), "d.zip", ZipBuilder().Add(m).Build()));
+    zip.ZipPassword = "pw";
+    std::string seenPassword;
+    zip.OnDecrypt = [&](TBatchUnZip&, uint8_t* buffer, int length, const std::string& password) {
+        seenPassword = password;
+        for (int i = 0; i < length; ++i) buffer[i] ^= 0x5A;
+    };
+    TMemoryStream out;
+    EXPECT_EQ(zip.UnZipToMemory(&out, "custom.txt"), 1);
+    EXPECT_EQ(out.Bytes(), plain);
+    EXPECT_EQ(seenPassword, "pw");
 }
 
 TEST(BatchExtract, BadDataAndRunEndingErrors) {
