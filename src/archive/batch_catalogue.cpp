@@ -289,8 +289,12 @@ int32_t TBatchUnZip::ReadCatalogueBytes(void* buffer, int32_t count, bool across
 
 void TBatchUnZip::SkipCatalogueBytes(int64_t count, bool acrossDisks) {
     TStream& stream = CatalogueStream();
+    if (!acrossDisks) {
+        stream.Seek(count, TSeekOrigin::Current);
+        return;
+    }
     const int64_t left = stream.Size() - stream.Position();
-    if (!acrossDisks || left >= count) {
+    if (left >= count) {
         stream.Seek(count, TSeekOrigin::Current);
         return;
     }

@@ -2,10 +2,11 @@
 // decoding into a file beside the destination or into a caller's stream,
 // CRC-32 verdicts, time stamps and attributes, and the events of each step.
 //
-// An entry bound for a file is decoded into a temporary file in the target's
-// folder and put in place only after its CRC-32 matched, so a failed entry
-// (bad CRC-32, wrong password, an error that ends the run) never destroys or
-// half-writes what was there before.
+// An entry bound for a file that exists already is decoded into a temporary
+// file in the target's folder and put in place only after its CRC-32 matched,
+// so a failed entry (bad CRC-32, wrong password, an error that ends the run)
+// never destroys or half-writes what was there before, and leaves no partial
+// file behind.
 #include <algorithm>
 #include <optional>
 
@@ -57,27 +58,30 @@ int Percent(int64_t value, int64_t total) {
     return static_cast<int>(std::clamp<int64_t>(q, 0, 100));
 }
 
-// The temporary file an entry is decoded into, beside its target. Deleted
-// when it goes out of scope without having been put in place.
+// The file an entry is decoded into. When something exists at the target it
+// is a temporary file beside it, so the existing file stays as it was until
+// the entry has proved good; otherwise the target itself. Either way it is
+// deleted when it goes out of scope without having been put in place.
 class TPendingFile {
 public:
-    explicit TPendingFile(const std::string& target) : target_(target) {
+    explicit TPendingFile(const std::string& target) : target_(target), fileName_(target) {
+        if (FileGetAttr(target) == -1) return;
         const std::string folder = FolderOf(target);
         for (unsigned n = 0;; ++n) {
-            tempName_ = (folder.empty() ? std::string() : folder + "\\") + "~unz" + std::to_string(n) + ".tmp";
-            if (!FileExists(tempName_) && !DirectoryExists(tempName_)) break;
+            fileName_ = (folder.empty() ? std::string() : folder + "\\") + "~unz" + std::to_string(n) + ".tmp";
+            if (FileGetAttr(fileName_) == -1) break;  // neither file nor folder
         }
     }
     ~TPendingFile() {
         stream_.reset();
-        if (!placed_) RemoveFile(tempName_);
+        if (!placed_) RemoveFile(fileName_);
     }
     TPendingFile(const TPendingFile&) = delete;
     TPendingFile& operator=(const TPendingFile&) = delete;
 
     bool Create(bool flushOnClose) {
         try {
-            stream_ = std::make_unique<TLongNameFileStream>(tempName_, fmCreate, kBatchBufferSize, flushOnClose);
+            stream_ = std::make_unique<TLongNameFileStream>(fileName_, fmCreate, kBatchBufferSize, flushOnClose);
         } catch (const EStreamError&) {
             return false;
         }
@@ -95,13 +99,13 @@ public:
         return ok;
     }
     bool PutInPlace() {
-        placed_ = RenameFile(tempName_, target_);
+        placed_ = fileName_ == target_ || RenameFile(fileName_, target_);
         return placed_;
     }
 
 private:
     std::string target_;
-    std::string tempName_;
+    std::string fileName_;
     std::unique_ptr<TLongNameFileStream> stream_;
     bool placed_ = false;
 };

@@ -1,0 +1,52 @@
+// The batch extractor on arbitrary bytes: the catalogue is read (with the
+// local-header scan as the fallback), every comment is read and every entry
+// is decoded into a stream that discards what it gets. The extractor opens
+// archives by name, so each input goes to a file of this process first.
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "archive/batch_unzip.h"
+#include "platform/file_stream.h"
+#include "platform/files.h"
+
+namespace {
+
+class TDiscardStream : public TStream {
+public:
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t count) override { return count; }
+    int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+};
+
+const std::string& InputPath() {
+    static const std::string path = FromHostPath("/tmp/batch_fuzz_" + std::to_string(getpid()) + ".zip");
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    {
+        TFileStream file(InputPath(), fmCreate);
+        file.WriteBuffer(data, static_cast<int32_t>(size));
+    }
+    TBatchUnZip zip;
+    zip.IncompleteZipMode = izAssumeBad;
+    zip.DoProcessMessages = false;
+    // Never wait for another disk: a request ends as cancelled.
+    zip.OnGetNextDisk = [](TBatchUnZip&, int, std::string& name) { name.clear(); };
+    zip.SetZipName(InputPath());
+    try {
+        zip.ReadCatalogue();
+        zip.ArchiveComment();
+        for (int i = 0; i < zip.EntryCount(); ++i) zip.EntryComment(i);
+        TDiscardStream sink;
+        zip.DoAll = true;
+        zip.UnZipToMemory(&sink, "*");
+    } catch (const Exception&) {
+        // Rejecting bad input with the design's own errors is the expected outcome.
+    }
+    return 0;
+}
