@@ -14,6 +14,8 @@
 //   scroll-to-max-less=N  line-down requests until N short of the scroll bar's end
 //   thumb-to-end          drag the scroll bar's thumb to its end
 //   click=CAPTION         a mouse click on the control with that caption
+//   hover=X,Y             the mouse pointer rests on client position X,Y
+//   hint=TEXT             a hint showing TEXT is on screen
 //   shot=FILE             save the main window (before it shows: the message
 //                         box) as a BMP picture
 //   exists=NAME           NAME exists next to the installer
@@ -25,6 +27,7 @@
 // reports with the windows the installer shows; a still running installer
 // is ended then.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -289,6 +292,18 @@ void RunStep(const std::string& step) {
         ScrollRequest(SB_THUMBTRACK, static_cast<WORD>(state.nMax));
         ScrollRequest(SB_THUMBPOSITION, static_cast<WORD>(state.nMax));
         ScrollRequest(SB_ENDSCROLL);
+    } else if (verb == "hover") {
+        POINT at{};
+        Expect(std::sscanf(argument.c_str(), "%ld,%ld", &at.x, &at.y) == 2, "bad place " + argument);
+        ClientToScreen(Main(), &at);
+        SetCursorPos(at.x, at.y);
+        // Long enough for a hint to show.
+        Sleep(1500);
+    } else if (verb == "hint") {
+        std::string shown = "no hint";
+        for (HWND window : TopWindows())
+            if (ClassOf(window) == TOOLTIPS_CLASSA) shown = "the hint \"" + WindowText(window) + "\"";
+        Expect(shown == "the hint \"" + argument + "\"", shown + " is on screen");
     } else if (verb == "click") {
         Click(ChildWithText(argument));
     } else if (verb == "shot") {

@@ -50,6 +50,7 @@ rm -rf "$case_dir"
 mkdir -p "$case_dir"
 installer=$case_dir/setup.exe
 password=$(sed -n 's/^password=//p' "$build/installer.settings")
+web_address=$(sed -n 's/^web_address=//p' "$build/installer.settings")
 
 case $case_name in
 bare)
@@ -57,7 +58,7 @@ bare)
     drive "start=$(windows_path "$installer")" \
         "dialog=This program has no attached archive!" "shot=$(windows_path "$shots/bare-message.bmp")" ok \
         window "shot=$(windows_path "$shots/bare.bmp")" disabled=Accept enabled="NOT Accepted" \
-        absent=qrvi.zip absent=tmp "click=NOT Accepted" exit
+        hover=100,370 "hint=Click to visit $web_address" absent=qrvi.zip absent=tmp "click=NOT Accepted" exit
     ;;
 no-control)
     # Neither control.dat nor eula.txt: only the first is reported.
@@ -73,11 +74,13 @@ no-control)
 sample)
     "$source_dir/tools/make-installer" --build-dir "$build" "$source_dir/examples/sample" "$installer"
     message=$(sed -n '9{s/\r$//;s/^[[:space:]]*//;s/[[:space:]]*$//;p}' "$source_dir/examples/sample/control.dat")
-    # The agreement, the message line and the extras are in place; dragging
+    banner_address=$(sed -n '1{s/\r$//;p}' "$source_dir/examples/sample/media/goto.txt")
+    # The agreement, the message line, the extras and the package's banner
+    # address are in place; dragging
     # the thumb to the end does not enable "Accept", a line step then does.
     drive "start=$(windows_path "$installer")" window "shot=$(windows_path "$shots/sample.bmp")" \
         "memo-starts=QUILLON SAMPLE TOOLS 1.0 - LICENCE AGREEMENT" "text-at=9,281=$message" \
-        disabled=Accept exists=qrvi.zip folder=tmp=wizard.mp3 \
+        disabled=Accept exists=qrvi.zip folder=tmp=wizard.mp3 hover=100,370 "hint=Click to visit $banner_address" \
         thumb-to-end disabled=Accept scroll-steps=1 enabled=Accept \
         "shot=$(windows_path "$shots/sample-accept.bmp")" click=X exit
     ;;
