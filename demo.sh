@@ -42,10 +42,11 @@ fi
 echo "=== No display: running the installer on a virtual one"
 shot=$demo/installer.bmp
 rm -f "$shot" "$demo/installer.png"
-# The test driver waits for the window, takes its picture and leaves with
+# The test driver waits for the window, rests the pointer on the background
+# so that no button shows as hot, takes the window's picture and leaves with
 # "NOT Accepted".
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    cd "$1" && wine "$2" "start=Z:${3//\//\\}" window "shot=Z:${4//\//\\}" "click=NOT Accepted" exit
+    cd "$1" && wine "$2" "start=Z:${3//\//\\}" window hover=300,305 "shot=Z:${4//\//\\}" "click=NOT Accepted" exit
 ' _ "$demo" "$build/tests/e2e_driver.exe" "$demo/sample-setup.exe" "$shot" 2>"$demo/wine.log"
 convert "$shot" "$demo/installer.png"
 rm -f "$shot"
