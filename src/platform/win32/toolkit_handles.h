@@ -1,7 +1,7 @@
 // Owners of the Win32 and GDI handles the toolkit creates. Each one frees
 // what it holds when it goes; none of them is copyable. Handles the toolkit
 // only borrows (a window's device context during painting, stock objects)
-// are wrapped by the scoped helpers at the end, which restore what they
+// are wrapped by the scoped classes at the end, which restore what they
 // changed.
 #pragma once
 
