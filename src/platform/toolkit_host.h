@@ -36,7 +36,8 @@ public:
 };
 
 // The peer of a TMediaPlayer. Each command raises EMCIDeviceError when the
-// device refuses it.
+// device refuses it; Close with nothing open does nothing, so a player can
+// always be closed before a new file is opened.
 class TMediaPlayerPeer : public TControlPeer {
 public:
     virtual void Open(const std::string& fileName) = 0;
