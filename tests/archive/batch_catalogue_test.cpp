@@ -55,8 +55,8 @@ TEST(BatchCatalogue, EmptyTinyAndForeignFiles) {
 }
 
 TEST(BatchCatalogue, IncompleteHandlerMayChooseTheScan) {
-    Bytes archive = ThreeMembers();
-    archive.resize(archive.size() - 22);  // no end record
+    const Bytes whole = ThreeMembers();
+    const Bytes archive(whole.begin(), whole.end() - 22);  // no end record
     TBatchUnZip zip;
     int calls = 0;
     zip.OnInCompleteZip = [&](TBatchUnZip&, TIncompleteZipMode& mode) {
