@@ -20,16 +20,19 @@ public:
     int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
 };
 
-const std::string& InputPath() {
-    static const std::string path = FromHostPath("/tmp/batch_fuzz_" + std::to_string(getpid()) + ".zip");
-    return path;
+// Inputs of odd length go to a ".exe" name, whose local-header scan starts
+// behind the program part.
+const std::string& InputPath(size_t size) {
+    static const std::string base = FromHostPath("/tmp/batch_fuzz_" + std::to_string(getpid()));
+    static const std::string zip = base + ".zip", exe = base + ".exe";
+    return size % 2 ? exe : zip;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
-        TFileStream file(InputPath(), fmCreate);
+        TFileStream file(InputPath(size), fmCreate);
         file.WriteBuffer(data, static_cast<int32_t>(size));
     }
     TBatchUnZip zip;
@@ -37,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zip.DoProcessMessages = false;
     // Never wait for another disk: a request ends as cancelled.
     zip.OnGetNextDisk = [](TBatchUnZip&, int, std::string& name) { name.clear(); };
-    zip.SetZipName(InputPath());
+    zip.SetZipName(InputPath(size));
     try {
         zip.ReadCatalogue();
         zip.ArchiveComment();

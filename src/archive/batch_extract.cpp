@@ -158,8 +158,13 @@ int TBatchUnZip::Run() {
         run_.reset();
         FilesList.clear();
         view_ = ownView;
+        try {
+            if (OnUnZipComplete) OnUnZipComplete(*this, extractedCount_);
+        } catch (...) {
+            KeepZipOpen = keepWasSet;
+            throw;
+        }
         KeepZipOpen = keepWasSet;
-        if (OnUnZipComplete) OnUnZipComplete(*this, extractedCount_);
     };
     try {
         run_ = std::make_unique<TRunState>();

@@ -250,6 +250,27 @@ TEST(BatchCatalogue, ZipNameAssignmentRules) {
     EXPECT_EQ(zip.RootDir(), "");
 }
 
+TEST(BatchCatalogue, CatalogueIsCachedWhileTheFileDateHolds) {
+    const std::string path = WriteArchive(ScratchDir("cache"), "c.zip", ThreeMembers());
+    auto setDate = [&](uint32_t stamp) {
+        const FileHandle handle = FileOpen(path, fmOpenWrite);
+        FileSetDate(handle, static_cast<int32_t>(stamp));
+        FileClose(handle);
+    };
+    setDate(0x5A216000);
+    TBatchUnZip zip;
+    zip.SetZipName(path);
+    zip.ReadCatalogue();
+    ASSERT_EQ(zip.EntryCount(), 3);
+    WriteWholeFile(path, ZipBuilder().Add(StoredMember("only.txt", ToBytes("1"))).Build());
+    setDate(0x5A216000);
+    zip.ReadCatalogue();
+    EXPECT_EQ(zip.EntryCount(), 3);  // same date: the cached catalogue stands
+    setDate(0x5A216001);
+    zip.ReadCatalogue();
+    EXPECT_EQ(ViewNames(zip), (std::vector<std::string>{"only.txt"}));
+}
+
 TEST(BatchCatalogue, WrongExtraLengthIsSteppedBack) {
     ZipBuilder builder;
     builder.Add(StoredMember("one.txt", ToBytes("1"))).Add(StoredMember("two.txt", ToBytes("2")));
