@@ -30,3 +30,25 @@ TEST(Crc32, WideUpdateEqualsByteUpdate) {
         }
     }
 }
+
+TEST(Crc32, LongRunsEqualByteUpdate) {
+    // Runs long enough for the folding path (64 bytes and more), at every
+    // alignment, with every tail length, and chained in pieces.
+    Bytes data(5000);
+    uint32_t seed = 99;
+    for (auto& b : data) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    for (size_t start = 0; start < 17; ++start) {
+        for (size_t length = 60; start + length <= data.size(); length += length < 300 ? 1 : 97) {
+            uint32_t byByte = kCrc32Start;
+            for (size_t i = 0; i < length; ++i) byByte = Crc32UpdateByte(byByte, data[start + i]);
+            ASSERT_EQ(Crc32Update(kCrc32Start, data.data() + start, length), byByte) << start << "+" << length;
+            const size_t half = length / 3;
+            const uint32_t chained = Crc32Update(Crc32Update(kCrc32Start, data.data() + start, half),
+                                                 data.data() + start + half, length - half);
+            ASSERT_EQ(chained, byByte) << start << "+" << half << "+" << (length - half);
+        }
+    }
+}

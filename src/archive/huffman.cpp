@@ -1,0 +1,148 @@
+// Canonical Huffman decode tables, single level, as wide as the longest code.
+#include "archive/huffman.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "archive/inflate_tables.h"
+#include "platform/exceptions.h"
+
+namespace {
+
+constexpr int kLimit = 15;  // no Deflate code is longer
+
+uint32_t Reverse(uint32_t code, int length) {
+    uint32_t reversed = 0;
+    for (int i = 0; i < length; ++i) {
+        reversed = (reversed << 1) | (code & 1);
+        code >>= 1;
+    }
+    return reversed;
+}
+
+}  // namespace
+
+THuffmanDecodeTree::THuffmanDecodeTree(int alphabetSize, int maxCodeLength)
+    : alphabetSize_(alphabetSize),
+      maxCodeLength_(maxCodeLength),
+      capacity_(1),
+      table_(new uint32_t[1]),
+      fastTable_(new uint16_t[1]) {
+    if (alphabetSize < 2)
+        throw EAssertionFailed("THuffmanDecodeTree.Create: a huffman tree must be for at least two symbols");
+    if (maxCodeLength < 1 || maxCodeLength > kLimit)
+        throw EAssertionFailed("THuffmanDecodeTree.Create: the longest code length must be between 1 and 15");
+    table_[0] = kUnassignedEntry;
+    fastTable_[0] = kUnassignedFastEntry;
+}
+
+namespace {
+
+// Codes still free after all lengths: negative when over-subscribed.
+int32_t FreeCodes(const int* counts) {
+    int32_t left = 1;
+    for (int length = 1; length <= kLimit; ++length) {
+        left = 2 * left - counts[length];
+        if (left < 0) return -1;
+    }
+    return left;
+}
+
+}  // namespace
+
+TCodeSpace THuffmanDecodeTree::CodeSpace(const uint8_t* lengths, int start, int count, int maxCodeLength) {
+    int counts[kLimit + 1] = {};
+    for (int i = 0; i < count; ++i) {
+        const int length = lengths[start + i];
+        if (length > maxCodeLength || length > kLimit) return TCodeSpace::OverSubscribed;
+        ++counts[length];
+    }
+    const int32_t left = FreeCodes(counts);
+    if (left < 0) return TCodeSpace::OverSubscribed;
+    if (left == 0) return TCodeSpace::Complete;
+    if (counts[0] == count) return TCodeSpace::Empty;
+    if (counts[1] == 1 && count - counts[0] == 1) return TCodeSpace::SingleBitCode;
+    return TCodeSpace::Incomplete;
+}
+
+void THuffmanDecodeTree::Build(const uint8_t* lengths, int start, int count, const uint8_t* extraBits,
+                               int extraOffset) {
+    if (count < 0 || count > alphabetSize_ || count > kFixedLiteralAlphabet)
+        throw EAssertionFailed("THuffmanDecodeTree.Build: more code lengths than symbols");
+    int counts[kLimit + 1] = {};
+    int longest = 0;
+    for (int i = 0; i < count; ++i) {
+        const int length = lengths[start + i];
+        if (length > maxCodeLength_) {
+            char text[80];
+            std::snprintf(text, sizeof text, "THuffmanDecodeTree.Build: a code length is greater than %d",
+                          maxCodeLength_);
+            throw EAssertionFailed(text);
+        }
+        ++counts[length];
+        if (length > longest) longest = length;
+    }
+    if (FreeCodes(counts) < 0)
+        throw EAssertionFailed("THuffmanDecodeTree.Build: the code lengths over-subscribe the code space");
+
+    lookupBitLength_ = longest;
+    const size_t size = static_cast<size_t>(1) << longest;
+    if (size > capacity_) {
+        table_.reset(new uint32_t[size]);
+        fastTable_.reset(new uint16_t[size]);
+        capacity_ = size;
+    }
+    uint32_t* table = table_.get();
+    uint16_t* fastTable = fastTable_.get();
+    table[0] = kUnassignedEntry;
+    fastTable[0] = kUnassignedFastEntry;
+    if (longest == 0) return;
+    table[1] = kUnassignedEntry;
+    fastTable[1] = kUnassignedFastEntry;
+
+    // First code of each length (canonical order).
+    uint32_t next[kLimit + 2] = {};
+    uint32_t code = 0;
+    counts[0] = 0;
+    for (int length = 1; length <= kLimit; ++length) {
+        code = (code + static_cast<uint32_t>(counts[length - 1])) << 1;
+        next[length] = code;
+    }
+
+    // Symbols grouped by code length, each group in symbol order.
+    int offsets[kLimit + 2] = {};
+    for (int length = 1; length <= kLimit; ++length) offsets[length + 1] = offsets[length] + counts[length];
+    uint16_t sorted[kFixedLiteralAlphabet];
+    for (int i = 0; i < count; ++i) {
+        const int length = lengths[start + i];
+        if (length != 0) sorted[offsets[length]++] = static_cast<uint16_t>(i);
+    }
+
+    // Fill the table for the codes of length 1, then double it for each
+    // further length and add that length's codes: a code of length l then
+    // stands at its reversed bits and at every index 2^l higher, and an index
+    // no code reaches keeps the unassigned entry.
+    size_t filled = 2;
+    int position = 0;
+    for (int length = 1; length <= longest; ++length) {
+        if (length > 1) {
+            std::memcpy(table + filled, table, filled * sizeof *table);
+            std::memcpy(fastTable + filled, fastTable, filled * sizeof *fastTable);
+            filled *= 2;
+        }
+        for (int k = 0; k < counts[length]; ++k) {
+            const int symbol = sorted[position++];
+            const uint32_t extra = (symbol >= extraOffset && extraBits != nullptr) ? extraBits[symbol - extraOffset] : 0;
+            const uint32_t index = Reverse(next[length]++, length);
+            table[index] = (extra << 24) | (static_cast<uint32_t>(length) << 16) | static_cast<uint32_t>(symbol);
+            fastTable[index] = static_cast<uint16_t>(symbol << 6 | length);
+        }
+    }
+}
+
+uint32_t THuffmanDecodeTree::Decode(uint32_t index) const {
+    if (index >= (static_cast<uint32_t>(1) << lookupBitLength_))
+        throw EAssertionFailed("THuffmanDecodeTree.Decode: trying to decode too many bits, use LookupBitLength property");
+    return table_[index];
+}
