@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     }
     if (g_scratch.empty()) g_scratch = GetCurrentDir() + "\\scratch";
     int count = static_cast<int>(rest.size());
+    rest.push_back(nullptr);  // argv ends with a null pointer, as GoogleTest expects
     ::testing::InitGoogleTest(&count, rest.data());
     return RUN_ALL_TESTS();
 }

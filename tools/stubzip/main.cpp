@@ -2,18 +2,23 @@
 // packagers, tests and benchmarks.
 //   stubzip list ARCHIVE
 //   stubzip cat ARCHIVE NAME [-p PASSWORD]
+//   stubzip extract ARCHIVE DESTDIR [-p PASSWORD] [-n] [PATTERN...]
+//   stubzip test ARCHIVE [-p PASSWORD]
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "catalogue_commands.h"
+#include "extract_command.h"
 
 namespace {
 
 int Usage() {
     std::fputs(
         "usage: stubzip list ARCHIVE\n"
-        "       stubzip cat ARCHIVE NAME [-p PASSWORD]\n",
+        "       stubzip cat ARCHIVE NAME [-p PASSWORD]\n"
+        "       stubzip extract ARCHIVE DESTDIR [-p PASSWORD] [-n] [PATTERN...]\n"
+        "       stubzip test ARCHIVE [-p PASSWORD]\n",
         stderr);
     return 2;
 }
@@ -25,5 +30,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "list") return RunList(argc - 2, argv + 2);
     if (command == "cat") return RunCat(argc - 2, argv + 2);
+    if (command == "extract") return RunExtract(argc - 2, argv + 2);
+    if (command == "test") return RunTest(argc - 2, argv + 2);
     return Usage();
 }
