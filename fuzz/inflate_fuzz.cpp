@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("failed header check moved the source or wrote output");
 
 #ifdef COMPARE_WITH_ZLIB
-    if ((mode & 0x0B) == 0) CompareWithZlib(data, size, fast);
+    // Plain raw Deflate into a destination that takes it all.
+    if ((mode & 0x0B) == 0 && options.destLimit == kOutputLimit) CompareWithZlib(data, size, fast);
 #endif
     return 0;
 }

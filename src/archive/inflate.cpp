@@ -67,10 +67,11 @@ void InflateStoredBlock(TInBitStream& bits, TInflateWindow& window) {
     const uint32_t notLength = header[2] | static_cast<uint32_t>(header[3]) << 8;
     InflateCheck(notLength == (~length & 0xFFFF),
                  "invalid stored block (length and NOT length do not match) [InflateStoredBlock]");
-    // Pieces of up to 16384 bytes, read straight into the window's room.
+    // Pieces of up to 16384 bytes, read straight into the window's room
+    // rather than through a buffer of their own.
     uint32_t left = length;
     while (left > 0) {
-        const int32_t piece = static_cast<int32_t>(left < 16384 ? left : 16384);
+        const int32_t piece = left < static_cast<uint32_t>(kStoredPiece) ? static_cast<int32_t>(left) : kStoredPiece;
         bits.ReadBuffer(window.BufferSpace(piece), piece);
         window.CommitBuffer(piece);
         left -= static_cast<uint32_t>(piece);

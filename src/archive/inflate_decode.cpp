@@ -49,9 +49,12 @@ constexpr unsigned kRefilledBits = kBitBufferBits - 8;
 constexpr bool kWideBuffer = kBitBufferBits >= 64;
 
 inline TBitBuffer LoadLittleWord(const uint8_t* p) {
-    TBitBuffer v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
+    TBitBuffer v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        for (size_t i = 0; i < sizeof v; ++i) v |= static_cast<TBitBuffer>(p[i]) << (8 * i);
+    }
     return v;
 }
 
@@ -120,8 +123,14 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
     const uint32_t distanceMask = LowBits(static_cast<unsigned>(distanceTree.LookupBitLength()));
     const TLengthCodes& lengthCodes = kDeflate64 ? kDeflate64LengthCodes : kDeflateLengthCodes;
     constexpr uint32_t kLastDistanceSymbol = kDeflate64 ? kLastDeflate64DistanceSymbol : kLastDeflateDistanceSymbol;
-    // Bits a length code with its extra bits may take.
-    constexpr unsigned kLengthBits = kDeflate64 ? 15 + 16 : 15 + 5;
+    // Literals one refill serves: with a wide accumulator three (15 bits
+    // each), the entry after the second looked up before any refill; with a
+    // narrow one, one.
+    constexpr int kLiterals = kWideBuffer ? 3 : 1;
+    // Bits a length code with its extra bits may take, and the bits there
+    // are at least when a length code follows literals.
+    constexpr int kLengthBits = kDeflate64 ? 15 + 16 : 15 + 5;
+    constexpr int kBitsAtLength = static_cast<int>(kRefilledBits) - (kLiterals - 1) * 15;
 
     // At least kRefilledBits valid bits afterwards; bits above the count are
     // the stream's next bits or zero.
@@ -147,10 +156,6 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
         uint32_t entry = literalTable[bitbuf & literalMask];
         uint32_t symbol = symbolOf(entry);
         if (symbol < 256) {
-            // With a wide accumulator three literals fit one refill (15 bits
-            // each), and the entry after the second can be looked up before
-            // any refill; with a narrow one, one literal.
-            constexpr int kLiterals = kWideBuffer ? 3 : 1;
             for (int k = 0;; ++k) {
                 literalBits = bitbuf;
                 literalCount = bitsleft;
@@ -184,7 +189,7 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
         const unsigned index = symbol - kFirstLengthSymbol;
         const unsigned lengthExtra = lengthCodes.extraBits[index];
         uint32_t length = lengthCodes.base[index];
-        if (kRefilledBits - 2 * 15 >= kLengthBits || bitsleft >= kLengthBits) {
+        if (kBitsAtLength >= kLengthBits || bitsleft >= static_cast<unsigned>(kLengthBits)) {
             length += static_cast<uint32_t>((bitbuf >> codeLength) & LowBits(lengthExtra));
             consume(codeLength + lengthExtra);
         } else {

@@ -60,6 +60,8 @@ inline constexpr uint32_t kDeflate64WritePoint = 98304;
 inline constexpr uint32_t kDeflate64Reserve = 65538;
 inline constexpr uint32_t kSlideSize = 32768;
 inline constexpr uint32_t kDeflateMaxDistance = 32768;
+// Stored data moves from the bit input to the window in pieces of this size.
+inline constexpr int32_t kStoredPiece = 16384;
 inline constexpr uint32_t kDeflate64MaxDistance = 65536;
 
 // A decode-table entry: symbol in bits 0 to 15, code length in bits 16 to 23,

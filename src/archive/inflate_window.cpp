@@ -18,8 +18,7 @@ namespace {
 
 // Output between two moves of the history to the buffer's front.
 constexpr size_t kRunway = 256 * 1024;
-// Stored data arrives in pieces of up to this size.
-constexpr uint32_t kLargestPiece = 16384;
+constexpr uint32_t kLargestPiece = kStoredPiece;
 
 }  // namespace
 
