@@ -11,7 +11,7 @@ root=$PWD
 
 scripts/install-deps.sh
 
-build=$root/build/gui-win32
+build=$root/build/win32
 demo=$root/build/demo
 mkdir -p "$demo"
 export WINEPREFIX=$demo/wine WINEARCH=win32 WINEDEBUG=-all
