@@ -549,7 +549,9 @@ void TBatchUnZip::DefaultGetNextDisk(TBatchUnZip& sender, int nextDisk, std::str
         if (answer == TMsgResult::Cancel) fName.clear();
         return;
     }
-    fName = ChangeFileExt(fName, "." + ThreeDigits(nextDisk));
+    std::string extension = ".";
+    extension += ThreeDigits(nextDisk);
+    fName = ChangeFileExt(fName, extension);
     // Asking again would give the same name: a missing split file ends the request.
     if (!FileExists(fName)) fName.clear();
 }

@@ -9,7 +9,7 @@ namespace {
 
 // Field offsets of the fixed parts, as the records lie on disk.
 namespace central {
-constexpr int VersionMadeBy = 4, VersionNeeded = 6, Flags = 8, Method = 10, Time = 12, Crc = 16,
+[[maybe_unused]] constexpr int VersionMadeBy = 4, VersionNeeded = 6, Flags = 8, Method = 10, Time = 12, Crc = 16,
               CompressedSize = 20, UncompressedSize = 24, NameLength = 28, ExtraLength = 30, CommentLength = 32,
               DiskNumberStart = 34, InternalAttributes = 36, ExternalAttributes = 38, LocalHeaderOffset = 42;
 }

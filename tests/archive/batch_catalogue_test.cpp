@@ -124,7 +124,9 @@ TEST(BatchCatalogue, TimeStampsAreClamped) {
     };
     ZipBuilder builder;
     for (const TCase& c : cases) {
-        ZipMember m = StoredMember("f" + std::to_string(&c - cases), ToBytes("z"));
+        std::string name = "f";
+        name += std::to_string(&c - cases);
+        ZipMember m = StoredMember(name, ToBytes("z"));
         m.date = c.date;
         m.time = c.time;
         builder.Add(m);
@@ -344,8 +346,8 @@ TEST(BatchCatalogue, ExeScanStartsBehindTheProgram) {
     Bytes program(15000, 0);
     std::copy(inner.begin(), inner.end(), program.begin() + 1000);
     const Bytes archive = ZipBuilder().Add(StoredMember("real.txt", ToBytes("yes"))).Build();
-    Bytes file = program;
-    file.insert(file.end(), archive.begin(), archive.end());
+    Bytes file(program.size() + archive.size());
+    std::copy(archive.begin(), archive.end(), std::copy(program.begin(), program.end(), file.begin()));
     // The central directory counts from the archive's start: unreadable here.
     const std::string dir = ScratchDir("exe");
     for (const char* name : {"setup.EXE", "setup.bin"}) {

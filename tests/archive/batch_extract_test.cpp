@@ -305,8 +305,9 @@ TEST(BatchExtract, OverwriteModes) {
         EXPECT_EQ(zip.UnZipFiles(), c.replaced ? 1 : 0) << c.label;
         EXPECT_EQ(ReadWholeFile(target), ToBytes(c.replaced ? "new" : "old")) << c.label;
         EXPECT_EQ(log.Has("skip 1 " + target + " 0"), !c.replaced) << c.label;
-        if (c.mode == Prompt && c.promptAnswer < 0)
+        if (c.mode == Prompt && c.promptAnswer < 0) {
             EXPECT_EQ(boxText, "Replace existing file banner.bmp?|File Exists Alert") << c.label;
+        }
     }
 }
 
