@@ -14,7 +14,11 @@
 namespace {
 
 constexpr int32_t kStoredPiece = 1024;
-constexpr uint8_t kMaxVersionNeeded = 20;
+
+// The highest "version needed to extract" this reader meets: 2.0, and 2.1
+// for Deflate64, which tools record for method 9 and which the inflate
+// decoder reads.
+uint8_t MaxVersionNeeded(const TZipItem& item) { return item.Method() == 9 ? 21 : 20; }
 
 // When the archive has no password yet, asks PasswordNeeded once. Returns
 // the attempts this used (0 or 1); raises EZipInvalidPassword when there is
@@ -163,7 +167,7 @@ uint32_t DecodeLegacyMember(TZipArchive& archive, TZipItem& item, TStream& targe
 
 void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
     if (target == nullptr) throw EBadStream();
-    if ((item.VersionNeeded() & 0xFF) > kMaxVersionNeeded) throw EZipVersion();
+    if ((item.VersionNeeded() & 0xFF) > MaxVersionNeeded(item)) throw EZipVersion();
 
     TArchiveFileStream& stream = archive.Stream();
     stream.SetPosition(static_cast<int32_t>(item.LocalHeaderOffset()));

@@ -139,6 +139,9 @@ TEST(DecodeMember, FailuresAreReportedWithClassAndCode) {
     altered.data[2000] ^= 1;
     ZipMember newer = StoredMember("newer.bin", data);
     newer.versionNeeded = 21;
+    ZipMember newerDeflate64 = StoredMember("newer64.bin", data);
+    newerDeflate64.method = 9;
+    newerDeflate64.versionNeeded = 22;
     ZipMember unknownMethod = StoredMember("method12.bin", data);
     unknownMethod.method = 12;
     ZipMember encrypted = StoredMember("secret.bin", data);
@@ -146,6 +149,7 @@ TEST(DecodeMember, FailuresAreReportedWithClassAndCode) {
 
     ZipBuilder builder;
     builder.Add(altered).Add(newer).Add(unknownMethod).Add(encrypted).Add(StoredMember("badlocal.bin", data));
+    builder.Add(newerDeflate64);
     Bytes bytes = builder.Build();
     bytes[builder.localOffsets[4]] = 'X';
 
@@ -158,6 +162,7 @@ TEST(DecodeMember, FailuresAreReportedWithClassAndCode) {
     const Case cases[] = {
         {"altered.bin", ecArchive, errZipBadCRC, 3000},
         {"newer.bin", ecArchive, errZipVersion, 0},
+        {"newer64.bin", ecArchive, errZipVersion, 0},  // Deflate64 is read up to 2.1
         {"method12.bin", ecArchive, errZipInvalidMethod, 0},
         {"secret.bin", ecArchive, errZipInvalidPassword, 0},  // no password set
         {"badlocal.bin", ecArchive, errZipInvalid, 0},
