@@ -5,6 +5,7 @@
 #include "archive/archive_errors.h"
 #include "archive/crc32.h"
 #include "archive/decode_member.h"
+#include "support/test_streams.h"
 #include "support/zip_builder.h"
 
 namespace {
@@ -61,25 +62,6 @@ Bytes Pattern(size_t n) {
     for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 256);
     return data;
 }
-
-// Records the size of every write.
-class TRecordingStream : public TMemoryStream {
-public:
-    int32_t Write(const void* buffer, int32_t count) override {
-        writes.push_back(count);
-        return TMemoryStream::Write(buffer, count);
-    }
-    std::vector<int32_t> writes;
-};
-
-// Accepts a few bytes, then refuses.
-class TFullStream : public TMemoryStream {
-public:
-    int32_t Write(const void* buffer, int32_t count) override {
-        if (Size() >= 1000) return 0;
-        return TMemoryStream::Write(buffer, count);
-    }
-};
 
 }  // namespace
 
@@ -200,7 +182,7 @@ TEST(DecodeMember, HookAndTargetFailures) {
 TEST(DecodeMember, RefusedWriteIsAStreamError) {
     ZipBuilder builder;
     Harness h(builder.Add(StoredMember("big.bin", Pattern(5000))).Build());
-    TFullStream target;
+    TLimitedStream target(1024);
     h.archive->ExtractMemberToStream("big.bin", &target);
     EXPECT_EQ(target.Size(), 1024);
     EXPECT_EQ(h.failures, (std::vector<TFailure>{{"big.bin", ecStream, 0}}));

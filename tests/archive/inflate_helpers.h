@@ -12,33 +12,14 @@
 #include "archive/inflate.h"
 #include "deflate_writer.h"
 #include "platform/exceptions.h"
+#include "support/test_streams.h"
 
 namespace inflate_test {
 
 inline const std::string kPrefix = "Veltrane inflate error, possibly a corrupted compressed stream. (Internal cause: ";
 
-// A destination that records the size of every write.
-class TRecordingStream : public TMemoryStream {
-public:
-    int32_t Write(const void* buffer, int32_t count) override {
-        writes.push_back(count);
-        return TMemoryStream::Write(buffer, count);
-    }
-    std::vector<int32_t> writes;
-};
-
-// A destination that takes only the first limit bytes.
-class TLimitedStream : public TMemoryStream {
-public:
-    explicit TLimitedStream(int64_t limit) : limit_(limit) {}
-    int32_t Write(const void* buffer, int32_t count) override {
-        const int64_t room = std::max<int64_t>(0, limit_ - Size());
-        return TMemoryStream::Write(buffer, static_cast<int32_t>(std::min<int64_t>(count, room)));
-    }
-
-private:
-    int64_t limit_;
-};
+using ::TLimitedStream;
+using ::TRecordingStream;
 
 inline TMemoryStream MemoryOf(const Bytes& bytes) {
     TMemoryStream stream;
