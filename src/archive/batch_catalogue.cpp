@@ -345,6 +345,13 @@ void TBatchUnZip::ReadDirectory() {
     DiscardLists();
     catalogueFile_.reset();
 
+    // Rebuilds the catalogue from the local headers; without any the file is bad.
+    auto scanLocalHeadersOrFail = [this] {
+        if (!ScanLocalHeaders()) {
+            ClearCatalogue();
+            throw EBadZipFile();
+        }
+    };
     bool scanMode = false;
     bool separate = false;
     bool valid = LocateEndCentral(*archive_, end_) && EndRecordIsValid(end_);
@@ -361,10 +368,7 @@ void TBatchUnZip::ReadDirectory() {
         if (OnInCompleteZip) OnInCompleteZip(*this, IncompleteZipMode);
         if (IncompleteZipMode == izAssumeNotAZip) throw ENotAZipFile();
         if (IncompleteZipMode == izAssumeMulti) throw EIncompleteZip();
-        if (!ScanLocalHeaders()) {
-            ClearCatalogue();
-            throw EBadZipFile();
-        }
+        scanLocalHeadersOrFail();
         scanMode = true;
     } else {
         currentDisk_ = separate ? 0 : end_.ThisDisk;
@@ -384,7 +388,16 @@ void TBatchUnZip::ReadDirectory() {
     const bool acrossDisks = !separate && MultiDisk();
     int total = scanMode ? master_->Count() : end_.TotalEntries;
     TZipHeaderInfo* previous = nullptr;
-    for (int count = 0; count < total;) {
+    int count = 0;
+    // The central directory cannot be trusted: go on with the local headers.
+    auto restartFromLocalHeaders = [&] {
+        scanLocalHeadersOrFail();
+        scanMode = true;
+        total = master_->Count();
+        count = 0;
+        previous = nullptr;
+    };
+    while (count < total) {
         auto record = std::make_unique<TZipHeaderInfo>();
         bool read = ReadCentralRecord(*record, acrossDisks && !scanMode);
         if (!read && previous && previous->CentralExtraLength != 0) {
@@ -395,14 +408,11 @@ void TBatchUnZip::ReadDirectory() {
         }
         if (!read) {
             if (scanMode) break;
-            if (MultiDisk() || !ScanLocalHeaders()) {
+            if (MultiDisk()) {
                 ClearCatalogue();
                 throw EBadZipFile();
             }
-            scanMode = true;
-            total = master_->Count();
-            count = 0;
-            previous = nullptr;
+            restartFromLocalHeaders();
             continue;
         }
         TZipHeaderInfo* kept = nullptr;
@@ -422,14 +432,7 @@ void TBatchUnZip::ReadDirectory() {
                 kept = record.release();
             } catch (const EListError&) {
                 // Two central headers name one local header: trust the local headers.
-                if (!ScanLocalHeaders()) {
-                    ClearCatalogue();
-                    throw EBadZipFile();
-                }
-                scanMode = true;
-                total = master_->Count();
-                count = 0;
-                previous = nullptr;
+                restartFromLocalHeaders();
                 continue;
             }
         }

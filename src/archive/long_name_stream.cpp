@@ -5,16 +5,11 @@
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/file_stream.h"
 
 TBufferedFileStream::TBufferedFileStream(const std::string& fileName, uint16_t mode, int32_t bufferSize)
     : fileName_(fileName), buffer_(static_cast<size_t>(std::max<int32_t>(bufferSize, 1))) {
-    if (mode == fmCreate) {
-        handle_ = FileCreate(fileName);
-        if (handle_ == InvalidFileHandle) throw EFCreateError("Cannot create file \"" + fileName + "\"");
-    } else {
-        handle_ = FileOpen(fileName, mode);
-        if (handle_ == InvalidFileHandle) throw EFOpenError("Cannot open file \"" + fileName + "\"");
-    }
+    handle_ = OpenFileHandle(fileName, mode);
 }
 
 TBufferedFileStream::~TBufferedFileStream() { Close(); }

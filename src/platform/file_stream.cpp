@@ -17,16 +17,19 @@ int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin) {
     return FileSeek(handle_, offset, static_cast<int>(origin));
 }
 
-TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
-    : THandleStream(InvalidFileHandle), fileName_(fileName) {
+FileHandle OpenFileHandle(const std::string& fileName, uint16_t mode) {
     if (mode == fmCreate) {
-        handle_ = FileCreate(fileName);
-        if (handle_ == InvalidFileHandle) throw EFCreateError("Cannot create file \"" + fileName + "\"");
-    } else {
-        handle_ = FileOpen(fileName, mode);
-        if (handle_ == InvalidFileHandle) throw EFOpenError("Cannot open file \"" + fileName + "\"");
+        const FileHandle handle = FileCreate(fileName);
+        if (handle == InvalidFileHandle) throw EFCreateError("Cannot create file \"" + fileName + "\"");
+        return handle;
     }
+    const FileHandle handle = FileOpen(fileName, mode);
+    if (handle == InvalidFileHandle) throw EFOpenError("Cannot open file \"" + fileName + "\"");
+    return handle;
 }
+
+TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
+    : THandleStream(OpenFileHandle(fileName, mode)), fileName_(fileName) {}
 
 TFileStream::~TFileStream() {
     if (handle_ != InvalidFileHandle) FileClose(handle_);

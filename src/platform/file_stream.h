@@ -7,6 +7,10 @@
 #include "platform/files.h"
 #include "platform/stream.h"
 
+// Opens the file with mode, or creates it when mode is fmCreate; raises
+// EFOpenError or EFCreateError when the file cannot be had.
+FileHandle OpenFileHandle(const std::string& fileName, uint16_t mode);
+
 class THandleStream : public TStream {
 public:
     explicit THandleStream(FileHandle handle) : handle_(handle) {}
