@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Builds every tree and runs every test: native, with AddressSanitizer and
-# UndefinedBehaviorSanitizer, the 32-bit Windows build under Wine, and a short
-# run of each fuzz target. Installs what is missing first. Exits non-zero on
-# any failure.
+# UndefinedBehaviorSanitizer, the Windows builds under Wine, and a short run
+# of each fuzz target. Installs what is missing first. Exits non-zero on any
+# failure.
+#
+# Both Windows trees are always built. The Windows test set runs on the
+# 32-bit tree where this machine runs 32-bit programs; where it cannot, it
+# runs on the 64-bit tree under 64-bit Wine, and the 32-bit tree gets only the
+# checks that read its files without running them.
 set -uo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -10,18 +15,22 @@ root=$PWD
 scripts/install-deps.sh || exit 1
 
 export WINEDEBUG=-all
-export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
-export WINEARCH=win32
 fuzz_seconds=${FUZZ_SECONDS:-20}
 
 failed=()
 passed=()
 
+# step NAME COMMAND...: runs one step and records it with its time.
 step() {
-    local name=$1
+    local name=$1 start=$SECONDS
     shift
     echo "=== $name"
-    if "$@"; then passed+=("$name"); else failed+=("$name"); echo "!!! $name failed"; fi
+    if "$@"; then
+        passed+=("$name ($((SECONDS - start)) s)")
+    else
+        failed+=("$name ($((SECONDS - start)) s)")
+        echo "!!! $name failed"
+    fi
 }
 
 configure_and_build() {
@@ -32,8 +41,11 @@ configure_and_build() {
     ninja -C "build/$dir"
 }
 
+# run_ctest TREE [CTEST OPTIONS...]
 run_ctest() {
-    (cd "build/$1" && ctest --output-on-failure --timeout 1200)
+    local dir=$1
+    shift
+    (cd "build/$dir" && ctest --output-on-failure --timeout 1200 "$@")
 }
 
 run_fuzz_targets() {
@@ -50,20 +62,23 @@ run_fuzz_targets() {
     return $status
 }
 
-start_wine() {
-    mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
-}
-
 mkdir -p build
 step "native build" configure_and_build native
 step "native tests" run_ctest native
 step "sanitizer build" configure_and_build asan -DSTUB_SANITIZE=ON -DSTUB_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 step "sanitizer tests" run_ctest asan
 step "win32 build" configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
-step "wine start" start_wine
-step "win32 tests under wine" run_ctest win32
+step "win64 build" configure_and_build win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
+windows=$(scripts/wine.sh --pick)
+if [ "$windows" = win32 ]; then
+    step "wine start" scripts/wine.sh win32
+    step "win32 tests under wine" run_ctest win32
+else
+    echo "This machine cannot run 32-bit programs: the Windows tests run on the win64 tree under 64-bit Wine."
+    step "win32 checks without running it" run_ctest win32 -L static
+    step "wine start" scripts/wine.sh win64
+    step "win64 tests under wine (no 32-bit programs here)" run_ctest win64
+fi
 step "fuzz build" env CC=clang CXX=clang++ bash -c \
     "$(declare -f configure_and_build); configure_and_build fuzz -DSTUB_FUZZ=ON -DSTUB_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo"
 step "fuzz runs" run_fuzz_targets
@@ -71,5 +86,6 @@ step "fuzz runs" run_fuzz_targets
 echo
 for s in "${passed[@]}"; do echo "passed: $s"; done
 for s in "${failed[@]}"; do echo "FAILED: $s"; done
+echo "whole run: $((SECONDS / 60)) min $((SECONDS % 60)) s"
 echo "${#passed[@]} passed, ${#failed[@]} failed"
 [ ${#failed[@]} -eq 0 ]

@@ -4,13 +4,15 @@
 # as a user would, and keeps a screenshot of each case as PNG in the shots
 # folder. Runs under a virtual display (xvfb-run) when there is no DISPLAY.
 #
-# Usage: e2e_test.sh BUILD_DIR CASE
-#   BUILD_DIR  the Win32 build tree: installer.exe, installer.settings, driver
+# Usage: e2e_test.sh BUILD_DIR ARCH CASE
+#   BUILD_DIR  a Windows build tree: installer.exe, installer.settings, driver
+#   ARCH       its width, win32 or win64 (which Wine runs it)
 #   CASE       prefix | bare | no-control | sample | sample-steps
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 set -euo pipefail
 build=$(cd "$1" && pwd)
-case_name=$2
+arch=$2
+case_name=$3
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -19,13 +21,13 @@ fi
 
 work=$build/e2e
 shots=$work/shots
-export WINEPREFIX=$work/wine WINEARCH=win32 WINEDEBUG=-all
+export WINEPREFIX=$work/wine
+wine() { "$source_dir/scripts/wine.sh" "$arch" "$@"; }
 mkdir -p "$work" "$shots"
 
 if [ "$case_name" = prefix ]; then
     rm -rf "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
+    wine
     exit 0
 fi
 

@@ -6,8 +6,9 @@
 # - with --imports, that the executable imports only libraries the system
 #   loads from its own folder (the multimedia library and GDI+ would be
 #   searched for beside the executable first).
-# Usage: stub_check.sh [--imports] EXE...
+# Usage: stub_check.sh [--imports] EXE...   (OBJDUMP: an objdump that reads PE files)
 set -uo pipefail
+objdump=${OBJDUMP:-objdump}
 check_imports=0
 [ "${1:-}" = --imports ] && { check_imports=1; shift; }
 status=0
@@ -27,14 +28,14 @@ PY
         for offset in $found; do
             echo "FAIL $exe: end-record signature at file offset $offset"
         done
-        i686-w64-mingw32-objdump -h "$exe" | sed -n '/Idx/,$p'
+        "$objdump" -h "$exe" | sed -n '/Idx/,$p'
     else
         echo "ok   $exe: no end-record signature"
     fi
     if [ $check_imports = 1 ]; then
         # Known DLLs and the side-by-side common controls only.
         allowed='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|ole32|oleaut32|advapi32|msvcrt)\.dll$'
-        for dll in $(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
+        for dll in $("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
             if ! [[ $dll =~ $allowed ]]; then
                 echo "FAIL $exe: imports $dll, which could be loaded from beside the executable"
                 status=1

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs a Windows program of ours under the Wine that fits its width.
+#
+#   wine.sh --pick             prints the Windows tree this machine can run:
+#                              win32 where 32-bit programs start, else win64
+#   wine.sh win32|win64 PROGRAM [ARGS...]
+#
+# Some machines cannot execute 32-bit Linux programs at all, so 32-bit Wine
+# never starts there while 64-bit Wine does. Debian's `wine` command picks the
+# 32-bit loader whenever it is installed, so we name the loader ourselves.
+# A 64-bit prefix cannot hold a 32-bit one's programs: the prefix defaults to
+# one per width below build/ and is made on first use (WINEPREFIX overrides it).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+runs_32bit() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
+
+case ${1:-} in
+--pick)
+    if runs_32bit; then echo win32; else echo win64; fi
+    exit 0
+    ;;
+win32) loader=/usr/lib/wine/wine ;;
+win64) loader=/usr/lib/wine/wine64 ;;
+*)
+    echo "usage: wine.sh --pick | wine.sh win32|win64 PROGRAM [ARGS...]" >&2
+    exit 2
+    ;;
+esac
+export WINEARCH=$1 WINELOADER=$loader
+export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix-$1}
+export WINEDEBUG=${WINEDEBUG:--all}
+shift
+
+# A new prefix takes about 20 s to set up; callers running at once wait for
+# the first one.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    (
+        flock 9
+        if [ ! -f "$WINEPREFIX/system.reg" ]; then
+            "$loader" wineboot -i >/dev/null 2>&1 || true
+            wineserver -w
+        fi
+    ) 9>"$WINEPREFIX.lock"
+fi
+
+[ $# -gt 0 ] || exit 0
+exec "$loader" "$@"
