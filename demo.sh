@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the installer stub for 32-bit Windows, packs the sample package
-# (examples/sample) into build/demo/sample-setup.exe and starts it under Wine.
+# Builds the installer stub for Windows, packs the sample package
+# (examples/sample) into build/demo/sample-setup.exe and starts it under Wine:
+# the 32-bit stub (the product) where this machine runs 32-bit programs, the
+# 64-bit one otherwise; it says which.
 # With a display ($DISPLAY set) the installer opens there and the script
 # waits until it is closed. Without one it runs on a virtual display, waits
 # for the window, saves a screenshot to build/demo/installer.png and closes
@@ -11,13 +13,22 @@ root=$PWD
 
 scripts/install-deps.sh
 
-build=$root/build/win32
+windows=$(scripts/wine.sh --pick)
+if [ "$windows" = win32 ]; then
+    toolchain=cmake/mingw-i686.cmake
+    echo "=== The 32-bit stub, the one distributors ship"
+else
+    toolchain=cmake/mingw-x86_64.cmake
+    echo "=== This machine cannot run 32-bit programs: the demo runs the 64-bit stub"
+fi
+build=$root/build/$windows
 demo=$root/build/demo
 mkdir -p "$demo"
-export WINEPREFIX=$demo/wine WINEARCH=win32 WINEDEBUG=-all
+export WINEPREFIX=$demo/wine-$windows
+wine() { "$root/scripts/wine.sh" "$windows" "$@"; }
 
 echo "=== Building the stub ($build)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >"$demo/configure.log" 2>&1 ||
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=$toolchain >"$demo/configure.log" 2>&1 ||
     { cat "$demo/configure.log"; exit 1; }
 ninja -C "$build" -j2 installer e2e_driver
 
@@ -29,8 +40,7 @@ ls -l "$demo/sample-setup.exe"
 
 if [ ! -d "$WINEPREFIX" ]; then
     echo "=== Preparing a Wine prefix for the demo ($WINEPREFIX)"
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
+    wine
 fi
 
 if [ -n "${DISPLAY:-}" ]; then
@@ -45,9 +55,10 @@ rm -f "$shot" "$demo/installer.png"
 # The test driver waits for the window, rests the pointer on the background
 # so that no button shows as hot, takes the window's picture and leaves with
 # "NOT Accepted".
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    cd "$1" && wine "$2" "start=Z:${3//\//\\}" window hover=300,305 "shot=Z:${4//\//\\}" "click=NOT Accepted" exit
-' _ "$demo" "$build/tests/e2e_driver.exe" "$demo/sample-setup.exe" "$shot" 2>"$demo/wine.log"
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+(cd "$demo" && xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/wine.sh" "$windows" \
+    "$build/tests/e2e_driver.exe" "start=$(windows_path "$demo/sample-setup.exe")" window hover=300,305 \
+    "shot=$(windows_path "$shot")" "click=NOT Accepted" exit) 2>"$demo/wine.log"
 convert "$shot" "$demo/installer.png"
 rm -f "$shot"
 echo "Screenshot: $demo/installer.png"
