@@ -4,21 +4,33 @@
 # of each fuzz target. Installs what is missing first. Exits non-zero on any
 # failure.
 #
-# Both Windows trees are always built. The Windows test set runs on the
-# 32-bit tree where this machine runs 32-bit programs; where it cannot, it
-# runs on the 64-bit tree under 64-bit Wine, and the 32-bit tree gets only the
-# checks that read its files without running them.
+#   ./test.sh              every tree
+#   ./test.sh native win64 only the trees named (native asan win32 win64 fuzz)
+#
+# Both Windows trees are built. The Windows test set runs on the 32-bit tree
+# where this machine runs 32-bit programs; where it cannot, it runs on the
+# 64-bit tree under 64-bit Wine, and the 32-bit tree gets only the checks that
+# read its files without running them. A tree whose build failed runs no tests.
 set -uo pipefail
 cd "$(dirname "$0")"
 root=$PWD
+
+all_trees=(native asan win32 win64 fuzz)
+trees=("$@")
+[ ${#trees[@]} -gt 0 ] || trees=("${all_trees[@]}")
+for tree in "${trees[@]}"; do
+    [[ " ${all_trees[*]} " == *" $tree "* ]] || { echo "unknown tree $tree (trees: ${all_trees[*]})" >&2; exit 2; }
+done
 
 scripts/install-deps.sh || exit 1
 
 export WINEDEBUG=-all
 fuzz_seconds=${FUZZ_SECONDS:-20}
+windows=$(scripts/wine.sh --pick)
 
 failed=()
 passed=()
+not_run=()
 
 # step NAME COMMAND...: runs one step and records it with its time.
 step() {
@@ -30,12 +42,14 @@ step() {
     else
         failed+=("$name ($((SECONDS - start)) s)")
         echo "!!! $name failed"
+        return 1
     fi
 }
 
 configure_and_build() {
     local dir=$1
     shift
+    mkdir -p build
     cmake -S . -B "build/$dir" -G Ninja "$@" >"build/$dir.configure.log" 2>&1 ||
         { cat "build/$dir.configure.log"; return 1; }
     ninja -C "build/$dir"
@@ -62,30 +76,52 @@ run_fuzz_targets() {
     return $status
 }
 
-mkdir -p build
-step "native build" configure_and_build native
-step "native tests" run_ctest native
-step "sanitizer build" configure_and_build asan -DSTUB_SANITIZE=ON -DSTUB_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-step "sanitizer tests" run_ctest asan
-step "win32 build" configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
-step "win64 build" configure_and_build win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
-windows=$(scripts/wine.sh --pick)
-if [ "$windows" = win32 ]; then
-    step "wine start" scripts/wine.sh win32
-    step "win32 tests under wine" run_ctest win32
-else
-    echo "This machine cannot run 32-bit programs: the Windows tests run on the win64 tree under 64-bit Wine."
-    step "win32 checks without running it" run_ctest win32 -L static
-    step "wine start" scripts/wine.sh win64
-    step "win64 tests under wine (no 32-bit programs here)" run_ctest win64
-fi
-step "fuzz build" env CC=clang CXX=clang++ bash -c \
-    "$(declare -f configure_and_build); configure_and_build fuzz -DSTUB_FUZZ=ON -DSTUB_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo"
-step "fuzz runs" run_fuzz_targets
+fuzz_build() {
+    CC=clang CXX=clang++ configure_and_build fuzz -DSTUB_FUZZ=ON -DSTUB_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+}
+
+# tree NAME: builds one tree, then runs its tests when the build passed.
+tree() {
+    local name=$1
+    case $name in
+    native)
+        step "native build" configure_and_build native || { not_run+=("native tests"); return; }
+        step "native tests" run_ctest native
+        ;;
+    asan)
+        step "sanitizer build" configure_and_build asan -DSTUB_SANITIZE=ON -DSTUB_BENCH=OFF \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo || { not_run+=("sanitizer tests"); return; }
+        step "sanitizer tests" run_ctest asan
+        ;;
+    win32 | win64)
+        local toolchain=cmake/mingw-i686.cmake
+        [ "$name" = win64 ] && toolchain=cmake/mingw-x86_64.cmake
+        step "$name build" configure_and_build "$name" -DCMAKE_TOOLCHAIN_FILE=$toolchain ||
+            { not_run+=("$name tests"); return; }
+        if [ "$name" = win32 ] && [ "$windows" = win32 ]; then
+            step "win32 tests under wine" run_ctest win32
+        elif [ "$name" = win64 ] && [ "$windows" = win64 ]; then
+            step "win64 tests under wine, the Windows test set (no 32-bit programs here)" run_ctest win64
+        elif [ "$name" = win32 ]; then
+            echo "This machine cannot run 32-bit programs: the Windows tests run on the win64 tree under 64-bit Wine."
+            step "win32 checks without running it" run_ctest win32 -L static
+            [[ " ${trees[*]} " == *" win64 "* ]] || not_run+=("Windows tests (name win64 to run them here)")
+        fi
+        # On a machine that runs 32-bit programs the win64 tree is built only.
+        ;;
+    fuzz)
+        step "fuzz build" fuzz_build || { not_run+=("fuzz runs"); return; }
+        step "fuzz runs" run_fuzz_targets
+        ;;
+    esac
+}
+
+for t in "${trees[@]}"; do tree "$t"; done
 
 echo
 for s in "${passed[@]}"; do echo "passed: $s"; done
 for s in "${failed[@]}"; do echo "FAILED: $s"; done
+for s in "${not_run[@]}"; do echo "not run: $s"; done
 echo "whole run: $((SECONDS / 60)) min $((SECONDS % 60)) s"
 echo "${#passed[@]} passed, ${#failed[@]} failed"
-[ ${#failed[@]} -eq 0 ]
+[ ${#failed[@]} -eq 0 ] && [ ${#not_run[@]} -eq 0 ]
