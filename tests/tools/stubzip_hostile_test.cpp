@@ -226,7 +226,7 @@ const THostileCase kCases[] = {
          Set16(bytes, builder.endOffset + 10, 2);
          return bytes;
      },
-     {"extract"}, 1, {"the end record counts 2 entries, the central directory holds 3"},
+     {"extract"}, 0, {"warning: the end record counts 2 entries, the central directory holds 3"},
      {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}}},
     {"wrong directory offset",
      [] {
@@ -236,7 +236,7 @@ const THostileCase kCases[] = {
          Set32(bytes, builder.endOffset + 16, 5);
          return bytes;
      },
-     {"test"}, 1, {"taken from the local headers", "2 of 2"}, {}},
+     {"test"}, 0, {"warning: the central directory cannot be read", "2 of 2"}, {}},
     {"wrong directory offset, catalogue face",
      [] {
          ZipBuilder builder;

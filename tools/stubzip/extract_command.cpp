@@ -3,9 +3,10 @@
 // test: every entry decoded and CRC-checked, nothing written.
 // Both name each entry that failed, with the reason, on standard error, show
 // a progress bar there when it is a terminal, and end with a one-line summary.
+// A catalogue that is not as the archive declares it is said as a warning.
 // Exit status: 0 all selected entries came out whole with a matching CRC-32,
-// 1 some did not or the catalogue was not as the archive declares it, 2 the
-// archive could not be read (or was refused: overlapping entries).
+// 1 some did not, 2 the archive could not be read (or was refused: entries
+// that overlap).
 #include "extract_command.h"
 
 #include <cstdio>
@@ -112,8 +113,8 @@ public:
                 Fail(z, index, SkipText(reason));
             }
         };
+        // The catalogue stays usable: a warning alone fails nothing.
         zip.OnCatalogueWarning = [this](TBatchUnZip&, const std::string& text) {
-            ++warnings_;
             Say("stubzip: warning: " + text);
         };
         if (progress_)
@@ -121,7 +122,6 @@ public:
     }
 
     int Failed() const { return failed_; }
-    int Warnings() const { return warnings_; }
     int Kept() const { return kept_; }
 
     void Say(const std::string& line) {
@@ -155,7 +155,6 @@ private:
     int lastPercent_ = -1;
     int failed_ = 0;
     int kept_ = 0;
-    int warnings_ = 0;
 };
 
 struct TArguments {
@@ -191,7 +190,7 @@ int RunGuarded(TBatchUnZip& zip, TRunReport& report, const std::string& archive,
         return kArchiveFailed;
     }
     report.ClearProgress();
-    return report.Failed() == 0 && report.Warnings() == 0 ? kOk : kEntryFailed;
+    return report.Failed() == 0 ? kOk : kEntryFailed;
 }
 
 }  // namespace
