@@ -1,6 +1,7 @@
 // The batch extractor on arbitrary bytes: the catalogue is read (with the
-// local-header scan as the fallback), every comment is read and every entry
-// is decoded into a stream that discards what it gets. The extractor opens
+// local-header scan as the fallback), every comment is read, every stored
+// name is judged as a path, and every entry (folder entries too) is decoded
+// into a stream that discards what it gets. The extractor opens
 // archives by name, so each input goes to a file of this process first.
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "archive/batch_unzip.h"
+#include "archive/entry_names.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
 
@@ -44,9 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         zip.ReadCatalogue();
         zip.ArchiveComment();
-        for (int i = 0; i < zip.EntryCount(); ++i) zip.EntryComment(i);
+        for (int i = 0; i < zip.EntryCount(); ++i) {
+            zip.EntryComment(i);
+            JudgeRelativePath(StripDrivesAndRoots(zip.Entry(i).FullName()));
+        }
         TDiscardStream sink;
         zip.DoAll = true;
+        zip.RecreateDirs = true;
         zip.UnZipToMemory(&sink, "*");
     } catch (const Exception&) {
         // Rejecting bad input with the design's own errors is the expected outcome.

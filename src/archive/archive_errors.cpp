@@ -27,6 +27,8 @@ constexpr TErrorRow kErrorTable[] = {
     {errZipInvalid, "Invalid file - not a PKZip file"},
     {errArchiveReadError, "Error reading archive"},
     {errSpanningNotSupported, "Spanning not supported by this Archive type"},
+    {errZipOverlapped, "Invalid file - members overlap (possible zip bomb)"},
+    {errZipWrongSize, "Cannot extract file - size differs from the header"},
 };
 
 }  // namespace

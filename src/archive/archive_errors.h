@@ -22,6 +22,9 @@ enum TArchiveErrorCode : int {
     errZipInvalid = 28,
     errArchiveReadError = 29,
     errSpanningNotSupported = 36,
+    // Checks of this reader beyond the classic table.
+    errZipOverlapped = 100,
+    errZipWrongSize = 101,
 };
 
 // The text of an error code; an empty text for a code the table lacks.
@@ -62,7 +65,16 @@ STUB_ARCHIVE_ERROR(EZipBadCRC, EZipException, errZipBadCRC)
 STUB_ARCHIVE_ERROR(EZipInvalid, EZipException, errZipInvalid)
 STUB_ARCHIVE_ERROR(EArchiveReadError, EZipException, errArchiveReadError)
 
+STUB_ARCHIVE_ERROR(EZipWrongSize, EZipException, errZipWrongSize)
+
 #undef STUB_ARCHIVE_ERROR
+
+// Two members whose data share bytes; the text names both.
+class EZipOverlapped : public EZipException {
+public:
+    explicit EZipOverlapped(const std::string& names)
+        : EZipException(ArchiveErrorMessage(errZipOverlapped) + ": " + names, errZipOverlapped) {}
+};
 
 // Raised by a progress check whose answer was to abort. It derives from the
 // platform's base exception, not from EArchiveException.

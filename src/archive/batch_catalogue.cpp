@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/batch_run.h"
+#include "archive/member_spans.h"
 #include "archive/wildcard.h"
 #include "platform/files.h"
 #include "platform/volumes.h"
@@ -63,8 +64,8 @@ void PutLE32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Find the end record in the last bytes of a stream; the hit nearest to the
-// end wins. The comment length is not checked against what follows.
+// Find the end record in the last bytes of a stream (ChooseEndRecord picks
+// among the signatures there).
 bool LocateEndCentral(TStream& stream, TEndCentral& end) {
     end = TEndCentral{};
     const int64_t size = stream.Size();
@@ -73,16 +74,11 @@ bool LocateEndCentral(TStream& stream, TEndCentral& end) {
     std::vector<uint8_t> tail(static_cast<size_t>(n));
     stream.SetPosition(size - n);
     if (stream.Read(tail.data(), static_cast<int32_t>(n)) != n) return false;
-    uint8_t signature[4];
-    PutLE32(signature, EndRecordSignature());
-    for (int64_t at = n - kEndRecordSize; at >= 0; --at) {
-        const uint8_t* p = tail.data() + at;
-        if (p[0] != signature[0] || p[1] != signature[1] || p[2] != signature[2] || p[3] != signature[3]) continue;
-        FillFromEndRecord(end, p);
-        end.CommentPosition = (size - n) + at + kEndRecordSize;
-        return true;
-    }
-    return false;
+    const int64_t at = ChooseEndRecord(tail.data(), tail.size());
+    if (at < 0) return false;
+    FillFromEndRecord(end, tail.data() + at);
+    end.CommentPosition = (size - n) + at + kEndRecordSize;
+    return true;
 }
 
 bool EndRecordIsValid(const TEndCentral& end) {
@@ -386,6 +382,13 @@ void TBatchUnZip::ReadDirectory() {
     if (!master_) master_ = std::make_unique<TSortedZip>(ByNone, TDuplicates::Error, true);
 
     const bool acrossDisks = !separate && MultiDisk();
+    // What the end record promises, before a scan replaces it.
+    const uint16_t promisedCount = valid ? end_.TotalEntries : 0;
+    const bool promisesEntries = valid && (end_.TotalEntries != 0 || end_.CentralSize != 0);
+    // In one file the directory is read to its end by its size, whatever the
+    // 16-bit count says (it wraps beyond 65535 entries).
+    const bool bySize = valid && !acrossDisks;
+    const int64_t directoryEnd = (separate ? 0 : static_cast<int64_t>(end_.CentralOffset)) + end_.CentralSize;
     int total = scanMode ? master_->Count() : end_.TotalEntries;
     TZipHeaderInfo* previous = nullptr;
     int count = 0;
@@ -397,7 +400,11 @@ void TBatchUnZip::ReadDirectory() {
         count = 0;
         previous = nullptr;
     };
-    while (count < total) {
+    auto moreToRead = [&] {
+        if (count < total) return true;
+        return !scanMode && bySize && CatalogueStream().Position() < directoryEnd;
+    };
+    while (moreToRead()) {
         auto record = std::make_unique<TZipHeaderInfo>();
         bool read = ReadCentralRecord(*record, acrossDisks && !scanMode);
         if (!read && previous && previous->CentralExtraLength != 0) {
@@ -407,7 +414,7 @@ void TBatchUnZip::ReadDirectory() {
             read = ReadCentralRecord(*record, acrossDisks && !scanMode);
         }
         if (!read) {
-            if (scanMode) break;
+            if (scanMode || count >= total) break;
             if (MultiDisk()) {
                 ClearCatalogue();
                 throw EBadZipFile();
@@ -431,9 +438,11 @@ void TBatchUnZip::ReadDirectory() {
                 master_->Add(record.get());
                 kept = record.release();
             } catch (const EListError&) {
-                // Two central headers name one local header: trust the local headers.
-                restartFromLocalHeaders();
-                continue;
+                // Two central headers name one local header: their data is the same bytes.
+                const TZipHeaderInfo* first = master_->FindPhysical(record->DiskNumberStart, record->LocalHeaderOffset);
+                const std::string names = (first ? first->FullName() : std::string()) + " and " + record->FullName();
+                ClearCatalogue();
+                throw EOverlappedEntries("Overlapped entries (possible zip bomb): " + names);
             }
         }
         const TZipHeaderInfo& header = kept ? *kept : *record;
@@ -449,6 +458,18 @@ void TBatchUnZip::ReadDirectory() {
         ++count;
     }
 
+    if (promisesEntries && master_->Count() == 0) {
+        ClearCatalogue();
+        throw EEmptyCatalogue();
+    }
+    if (!MultiDisk()) CheckOverlaps();
+    if (scanMode) {
+        Warn("the central directory cannot be read; the entries were taken from the local headers");
+    } else if (count != promisedCount && !(promisedCount == 0xFFFF && count >= 0xFFFF)) {
+        Warn("the end record counts " + std::to_string(promisedCount) + " entries, the central directory holds " +
+             std::to_string(count));
+    }
+
     if (MultiDisk() && end_.CommentLength != 0) {
         if (!separate && currentDisk_ != end_.ThisDisk) OpenDisk(end_.ThisDisk + 1);
         TStream& holder = separate ? static_cast<TStream&>(*catalogueFile_) : *archive_;
@@ -462,6 +483,34 @@ void TBatchUnZip::ReadDirectory() {
     if (separate) currentDisk_ = 0;
     BuildView();
     catalogueFile_.reset();
+}
+
+void TBatchUnZip::Warn(const std::string& text) {
+    if (OnCatalogueWarning) OnCatalogueWarning(*this, text);
+}
+
+// No two entries of a single-file archive may share bytes: each one's local
+// header and data must end before the next one begins.
+void TBatchUnZip::CheckOverlaps() {
+    std::vector<TMemberSpan> spans;
+    spans.reserve(static_cast<size_t>(master_->Count()));
+    for (int i = 0; i < master_->Count(); ++i) {
+        const TZipHeaderInfo& record = *master_->Items(i);
+        uint8_t header[kLocalHeaderSize];
+        archive_->SetPosition(record.LocalHeaderOffset);
+        // An entry without its local header is refused when it is extracted.
+        if (archive_->Read(header, kLocalHeaderSize) != kLocalHeaderSize || GetLE32(header) != kLocalHeaderSignature)
+            continue;
+        spans.push_back(SpanFromLocalHeader(record.LocalHeaderOffset, header,
+                                            static_cast<uint32_t>(record.CompressedSize), static_cast<size_t>(i)));
+    }
+    if (const auto pair = FindOverlap(std::move(spans))) {
+        const std::string names =
+            master_->Items(static_cast<int>(pair->first))->FullName() + " and " +
+            master_->Items(static_cast<int>(pair->second))->FullName();
+        ClearCatalogue();
+        throw EOverlappedEntries("Overlapped entries (possible zip bomb): " + names);
+    }
 }
 
 bool TBatchUnZip::ScanLocalHeaders() {

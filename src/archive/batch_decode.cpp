@@ -14,7 +14,7 @@
 
 namespace {
 
-enum class TDecoderKind { Stored, Legacy, Inflate, Deflate64, Unknown };
+enum class TDecoderKind { Stored, Legacy, Inflate, Deflate64 };
 
 struct TMethodRow {
     uint16_t method;
@@ -142,17 +142,17 @@ void TEntryOutput::Flush() {
 
 // ---- Decoding ----------------------------------------------------------------
 
+bool TBatchUnZip::HasDecoder(uint16_t method) { return FindMethod(method) != nullptr; }
+
+// The run has refused an entry without a decoder before it gets here.
 void TBatchUnZip::DecodeEntry() {
     TRunState& r = *run_;
     const TMethodRow* row = FindMethod(r.work.CompressionMethod);
-    const TDecoderKind kind = row ? row->kind : TDecoderKind::Unknown;
+    if (!row) throw EAssertionFailed("DecodeEntry: no decoder for the method");
+    const TDecoderKind kind = row->kind;
     r.decryptOutput = r.work.Encrypted() && kind == TDecoderKind::Stored;
     r.decryptInput = r.work.Encrypted() && kind != TDecoderKind::Stored;
 
-    if (kind == TDecoderKind::Unknown) {
-        UI->MessageBox("Unknown Compression Method", "Zip Error", TMsgButtons::OK);
-        return;
-    }
     if (kind == TDecoderKind::Stored) {
         while (r.compressedLeft > 0) {
             if (DoProcessMessages) UI->ProcessMessages();

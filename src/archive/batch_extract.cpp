@@ -12,6 +12,7 @@
 
 #include "archive/batch_run.h"
 #include "archive/crc32.h"
+#include "archive/entry_names.h"
 #include "platform/files.h"
 
 namespace {
@@ -30,21 +31,6 @@ bool StartsWithNoCase(const std::string& text, const std::string& head) {
         if (a != b) return false;
     }
     return true;
-}
-
-// A component that climbs out of its folder. Windows drops trailing dots and
-// spaces from a component, so "..", "... " and ". ." all count.
-bool HasParentStep(const std::string& folder) {
-    size_t start = 0;
-    while (start <= folder.size()) {
-        size_t end = folder.find('\\', start);
-        if (end == std::string::npos) end = folder.size();
-        const std::string part = folder.substr(start, end - start);
-        const bool onlyDotsAndSpaces = !part.empty() && part.find_first_not_of(". ") == std::string::npos;
-        if (onlyDotsAndSpaces && std::count(part.begin(), part.end(), '.') >= 2) return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 // value as a percentage of total, rounded to nearest with halves to even,
@@ -192,19 +178,26 @@ int TBatchUnZip::Run() {
     return extractedCount_;
 }
 
-std::string TBatchUnZip::EntryDestDir(const TZipHeaderInfo& record) const {
-    if (!RecreateDirs || record.Directory.empty()) return destDir_ + "\\";
+// The stored folder below the destination: RootDir cut off, and for an
+// absolute one its drive and leading backslashes. Empty without RecreateDirs.
+std::string TBatchUnZip::EntryRelativeFolder(const TZipHeaderInfo& record) const {
+    if (!RecreateDirs) return {};
     std::string rest = record.Directory;
     if (!rootDir_.empty() && StartsWithNoCase(rest, rootDir_)) rest.erase(0, rootDir_.size());
-    const bool drive = rest.size() >= 2 && rest[1] == ':';
-    if (rest.empty() || (rest[0] != '\\' && !drive)) return destDir_ + "\\" + rest;
+    return StripDrivesAndRoots(rest);
+}
+
+std::string TBatchUnZip::EntryDestDir(const TZipHeaderInfo& record) const {
+    if (!RecreateDirs || record.Directory.empty()) return destDir_ + "\\";
+    const std::string relative = EntryRelativeFolder(record);
+    std::string rest = record.Directory;
+    if (!rootDir_.empty() && StartsWithNoCase(rest, rootDir_)) rest.erase(0, rootDir_.size());
+    if (relative == rest) return destDir_ + "\\" + rest;
     // A stored folder that is absolute still goes below the destination (the
-    // current folder when there is none): drop the drive and leading backslashes.
-    if (drive) rest.erase(0, 2);
-    rest.erase(0, std::min(rest.find_first_not_of('\\'), rest.size()));
+    // current folder when there is none).
     std::string base = destDir_.empty() ? GetCurrentDir() : destDir_;
     if (!base.empty() && base.back() == '\\') base.pop_back();
-    return base + "\\" + rest;
+    return base + "\\" + relative;
 }
 
 void TBatchUnZip::SkipEntry(TSkipReason reason, const std::string& fName, int fileIndex) {
@@ -279,40 +272,82 @@ bool TBatchUnZip::KeepExistingFile(const std::string& fName, int fileIndex, std:
     return true;
 }
 
+// Reads the entry's local header and finds where its data begins. False when
+// there is no local header where the catalogue points, or when the data would
+// run past the end of a single-file archive.
+bool TBatchUnZip::ReadLocalHeader(int64_t& dataStart) {
+    TRunState& r = *run_;
+    if (MultiDisk() && r.work.DiskNumberStart != currentDisk_) OpenDisk(r.work.DiskNumberStart + 1);
+    archive_->SetPosition(r.work.LocalHeaderOffset);
+    uint8_t header[kLocalHeaderSize];
+    try {
+        ReadArchiveData(header, kLocalHeaderSize);
+    } catch (const EFatalUnzipError&) {
+        return false;
+    }
+    if (GetLE32(header) != kLocalHeaderSignature) return false;
+    r.work.LocalExtraLength = GetLE16(header + 28);
+    SkipCatalogueBytes(static_cast<int64_t>(GetLE16(header + 26)) + r.work.LocalExtraLength, MultiDisk());
+    dataStart = archive_->Position();
+    const auto compressed = static_cast<int64_t>(static_cast<uint32_t>(r.work.CompressedSize));
+    return MultiDisk() || compressed <= archive_->Size() - dataStart;
+}
+
+// A folder entry makes its folder (file mode with RecreateDirs) and carries
+// no data; it counts as extracted only when the folder is there.
+void TBatchUnZip::UnZipFolderEntry(int fileIndex, const std::string& destination) {
+    TRunState& r = *run_;
+    if (r.work.CompressedSize != 0 || r.work.UncompressedSize != 0) {
+        SkipEntry(srFolderWithData, r.work.FullName(), fileIndex);
+        return;
+    }
+    if (!targetStream_ && RecreateDirs) {
+        if (JudgeRelativePath(EntryRelativeFolder(r.work)) != TNameFault::None) {
+            SkipEntry(srUnsafeName, destination, fileIndex);
+            return;
+        }
+        if (!DirectoryExists(destination) && !ForceDirectories(destination)) {
+            SkipEntry(srCreateError, destination, fileIndex);
+            return;
+        }
+    }
+    ++extractedCount_;
+}
+
 void TBatchUnZip::UnZipEntry(int fileIndex) {
     retry_ = false;
     TRunState& r = *run_;
     r.work = *view_->Items(fileIndex);
     r.fileIndex = fileIndex;
     r.compressedLeft = r.work.CompressedSize;
-    int64_t dataStart = 0;
-    if (!r.work.IsFolder()) {
-        if (MultiDisk() && r.work.DiskNumberStart != currentDisk_) OpenDisk(r.work.DiskNumberStart + 1);
-        archive_->SetPosition(r.work.LocalHeaderOffset);
-        uint8_t header[kLocalHeaderSize];
-        ReadArchiveData(header, kLocalHeaderSize);
-        r.work.LocalExtraLength = GetLE16(header + 28);
-        SkipCatalogueBytes(static_cast<int64_t>(GetLE16(header + 26)) + r.work.LocalExtraLength, MultiDisk());
-        dataStart = archive_->Position();
-    }
-
     const std::string destination = EntryDestDir(r.work);
     if (r.work.IsFolder()) {
-        if (!targetStream_ && RecreateDirs && !HasParentStep(r.work.Directory) && !DirectoryExists(destination))
-            ForceDirectories(destination);
-        ++extractedCount_;
+        UnZipFolderEntry(fileIndex, destination);
         return;
     }
+    int64_t dataStart = 0;
+    const bool dataThere = ReadLocalHeader(dataStart);
 
     std::string fName = targetStream_ ? std::string() : destination + r.work.FileName;
     bool skip = false;
     if (OnStartUnZip) OnStartUnZip(*this, fileIndex, fName, skip);
     if (skip) return;
+    // Every check that needs no output comes before anything is created.
+    if (!targetStream_ &&
+        JudgeRelativePath(EntryRelativeFolder(r.work) + r.work.FileName) != TNameFault::None) {
+        SkipEntry(srUnsafeName, fName, fileIndex);
+        return;
+    }
+    const std::string reported = targetStream_ ? r.work.FullName() : fName;
+    if (!dataThere) {
+        SkipEntry(srDataMissing, reported, fileIndex);
+        return;
+    }
+    if (!HasDecoder(r.work.CompressionMethod)) {
+        SkipEntry(srUnknownMethod, reported, fileIndex);
+        return;
+    }
     if (!targetStream_) {
-        if (RecreateDirs && HasParentStep(r.work.Directory)) {
-            SkipEntry(srCreateError, fName, fileIndex);
-            return;
-        }
         const std::string folder = FolderOf(fName);
         if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
     }
@@ -346,20 +381,29 @@ void TBatchUnZip::UnZipEntry(int fileIndex) {
     r.crc = kCrc32Start;
     r.written = 0;
     bool endedNormally = true;
+    // A failure of this entry alone; the run goes on with the next one.
+    std::optional<TSkipReason> failure;
     try {
         DecodeEntry();
     } catch (const EBiggerThanUncompressed&) {
         endedNormally = false;
+    } catch (const EFatalUnzipError&) {
+        failure = srDataMissing;
+    } catch (const ECantWriteUCF&) {
+        failure = srWriteError;
     }
     const uint32_t calculated = ~r.crc;
     const bool crcMatches = calculated == r.work.Crc32;
+    // A matching CRC-32 proves nothing about bytes cut off or never there.
+    if (!failure && crcMatches && (!endedNormally || r.written != r.work.UncompressedSize)) failure = srWrongSize;
 
     if (pending) {
         std::optional<uint32_t> stamp;
+        const bool good = crcMatches && !failure;
         // A day its month lacks names no moment: the file keeps the time it was written.
-        if (crcMatches && endedNormally && TimeStampHasValidDay(r.work.TimeStamp)) stamp = r.work.TimeStamp;
-        if (!pending->Finish(stamp)) throw ECantWriteUCF();
-        if (crcMatches) {
+        if (good && TimeStampHasValidDay(r.work.TimeStamp)) stamp = r.work.TimeStamp;
+        if (!pending->Finish(stamp) && !failure) failure = srWriteError;
+        if (crcMatches && !failure) {
             const bool readOnly = targetAttributes != -1 && (targetAttributes & faReadOnly) != 0;
             if (readOnly) FileSetAttr(fName, static_cast<uint32_t>(targetAttributes) & ~faReadOnly);
             if (!pending->PutInPlace()) {
@@ -367,12 +411,14 @@ void TBatchUnZip::UnZipEntry(int fileIndex) {
                 SkipEntry(srCreateError, fName, fileIndex);
                 return;
             }
-            if (endedNormally && RetainAttributes) FileSetAttr(fName, r.work.ExternalAttributes);
+            if (RetainAttributes) FileSetAttr(fName, r.work.ExternalAttributes);
         }
         pending.reset();
     }
 
-    if (crcMatches) {
+    if (failure) {
+        SkipEntry(*failure, reported, fileIndex);
+    } else if (crcMatches) {
         if (OnEndUnZip) OnEndUnZip(*this, fileIndex, fName);
         ++extractedCount_;
     } else if (r.work.Encrypted()) {

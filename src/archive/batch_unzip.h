@@ -23,11 +23,19 @@
 enum TUZOverwriteMode : int { Prompt = 0, Always = 1, Never = 2, ifNewer = 3, ifOlder = 4 };
 enum TIncompleteZipMode : int { izAssumeMulti = 0, izAssumeBad = 1, izAssumeNotAZip = 2 };
 
-// Why an entry was skipped. Ordinal 2 is never produced.
+// Why an entry was skipped or failed. Ordinal 2 is never produced. Every
+// reason but srNoOverwrite means the entry did not come out; nothing of it is
+// left at its destination.
 enum TSkipReason : int {
-    srBadPassword = 0,  // password rejected, or an encrypted entry failed its CRC-32
-    srNoOverwrite = 1,  // an existing file was kept
-    srCreateError = 3,  // the output file cannot be created
+    srBadPassword = 0,     // password rejected, or an encrypted entry failed its CRC-32
+    srNoOverwrite = 1,     // an existing file was kept
+    srCreateError = 3,     // the output file (or a folder entry's folder) cannot be created
+    srUnsafeName = 4,      // the stored path climbs out, or names a device or a stream
+    srUnknownMethod = 5,   // no decoder for the compression method
+    srWrongSize = 6,       // the data decodes to another size than the header declares
+    srDataMissing = 7,     // no local header where the catalogue points, or data past the end of the archive
+    srWriteError = 8,      // the output could not take all the bytes (a full disk)
+    srFolderWithData = 9,  // a folder entry that carries data
 };
 
 #define STUB_BATCH_ERROR(Name, Text)                 \
@@ -42,8 +50,16 @@ STUB_BATCH_ERROR(EBadZipFile, "Not a valid zip file!")
 STUB_BATCH_ERROR(EFatalUnzipError, "Premature end of file reached")
 STUB_BATCH_ERROR(EBiggerThanUncompressed, "File is larger than uncompressed size!")
 STUB_BATCH_ERROR(ECantWriteUCF, "Cant write uncompressed file")
+STUB_BATCH_ERROR(EEmptyCatalogue, "The archive promises entries but none can be read")
 
 #undef STUB_BATCH_ERROR
+
+// Two entries whose data share bytes: an archive built to expand the same
+// data many times over. The text names both entries.
+class EOverlappedEntries : public Exception {
+public:
+    using Exception::Exception;
+};
 
 // A dialog or disk request that the user cancelled; the text says which.
 class EUserCanceled : public Exception {
@@ -102,6 +118,10 @@ public:
     std::function<void(TBatchUnZip& Sender, int32_t CalcCRC, int32_t StoredCRC, int FileIndex)> OnBadCRC;
     std::function<void(TBatchUnZip& Sender, int FileCount)> OnUnZipComplete;
     std::function<void(TBatchUnZip& Sender, uint8_t* Buffer, int Length, const std::string& Password)> OnDecrypt;
+    // The catalogue was not read as the archive declares it: the entries were
+    // taken from the local headers, or the entry count differs from the
+    // directory's. The catalogue is usable; Text says what happened.
+    std::function<void(TBatchUnZip& Sender, const std::string& Text)> OnCatalogueWarning;
 
     // The handler installed at creation: asks for a removable disk, or names
     // the split file (set.zip's disk 2 is set.002).
@@ -139,6 +159,8 @@ private:
     // Catalogue (batch_catalogue.cpp).
     void ReadDirectory();
     bool ScanLocalHeaders();
+    void CheckOverlaps();
+    void Warn(const std::string& text);
     bool ReadCentralRecord(TZipHeaderInfo& record, bool acrossDisks);
     bool ReadLocalRecord(TZipHeaderInfo& record);
     void ReadEntryCommentNow(TZipHeaderInfo& record);
@@ -155,7 +177,10 @@ private:
     // Extraction (batch_extract.cpp).
     int Run();
     void UnZipEntry(int fileIndex);
+    std::string EntryRelativeFolder(const TZipHeaderInfo& record) const;
     std::string EntryDestDir(const TZipHeaderInfo& record) const;
+    bool ReadLocalHeader(int64_t& dataStart);
+    void UnZipFolderEntry(int fileIndex, const std::string& destination);
     void SkipEntry(TSkipReason reason, const std::string& fName, int fileIndex);
     bool PasswordFits(int fileIndex, int64_t dataStart);
     bool KeepExistingFile(const std::string& fName, int fileIndex, std::string& promptName);
@@ -164,6 +189,7 @@ private:
     void FlushOutput(uint8_t* window, int32_t count);
 
     // Decoding (batch_decode.cpp).
+    static bool HasDecoder(uint16_t method);
     void DecodeEntry();
 
     std::string zipName_;

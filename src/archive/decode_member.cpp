@@ -163,6 +163,31 @@ uint32_t DecodeLegacyMember(TZipArchive& archive, TZipItem& item, TStream& targe
     return decoder.DecodeLegacy();
 }
 
+// Passes the member's bytes on to the target and holds them to the size the
+// catalogue declares: a byte beyond it fails the member before it is written.
+class TDeclaredSizeStream : public TStream {
+public:
+    TDeclaredSizeStream(TStream& target, uint32_t declared) : target_(target), declared_(declared) {}
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void* buffer, int32_t count) override {
+        if (count > 0 && static_cast<uint64_t>(count) > declared_ - written_) throw EZipWrongSize();
+        const int32_t n = target_.Write(buffer, count);
+        written_ += static_cast<uint64_t>(std::max(n, 0));
+        return n;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return target_.Seek(offset, origin); }
+    bool Whole() const { return written_ == declared_; }
+
+private:
+    TStream& target_;
+    uint64_t declared_;
+    uint64_t written_ = 0;
+};
+
+// Methods with a decoder; every other method fails the member before
+// anything is read.
+bool HasDecoder(uint16_t method) { return method <= 6 || method == 8 || method == 9; }
+
 }  // namespace
 
 void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
@@ -174,18 +199,30 @@ void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
     TZipLocalFileHeader local;
     if (!local.Read(stream) || !local.IsValid()) throw EZipInvalid();
 
+    // The catalogue's method decides, as in the batch extractor; all 16 bits of it.
+    if (!HasDecoder(item.Method())) throw EZipInvalidMethod();
+    // Stored data is its own size (behind the 12-byte header when encrypted).
+    if (item.Method() == 0 &&
+        item.CompressedSize() != item.UncompressedSize() + (item.Encrypted() ? kEncryptionHeaderSize : 0u))
+        throw EZipWrongSize();
+
     const uint32_t checkValue =
         (local.Flags & kFlagDataDescriptor) ? static_cast<uint32_t>(local.Time) << 16 : item.Crc32();
+    TDeclaredSizeStream sized(*target, item.UncompressedSize());
     uint32_t crc = 0;
-    switch (local.Method & 0xFF) {
-        case 0: crc = CopyStored(archive, item, *target, checkValue); break;
+    switch (item.Method()) {
+        case 0: crc = CopyStored(archive, item, sized, checkValue); break;
         case 8:
-        case 9: crc = InflateMember(archive, item, *target, checkValue); break;
-        default: crc = DecodeLegacyMember(archive, item, *target, checkValue); break;
+        case 9: crc = InflateMember(archive, item, sized, checkValue); break;
+        default: crc = DecodeLegacyMember(archive, item, sized, checkValue); break;
     }
-    if (crc == checkValue || crc == item.Crc32()) return;
-    if (!archive.ItemFailed) throw EZipBadCRC();
-    archive.ItemFailed(archive, item, kProcessExtract, ecArchive, errZipBadCRC);
+    if (crc != checkValue && crc != item.Crc32()) {
+        if (!archive.ItemFailed) throw EZipBadCRC();
+        archive.ItemFailed(archive, item, kProcessExtract, ecArchive, errZipBadCRC);
+        return;
+    }
+    // A matching CRC-32 proves nothing about bytes that never came.
+    if (!sized.Whole()) throw EZipWrongSize();
 }
 
 void UnzipHelper(TZipArchive& archive, TZipItem& item, TStream* target) {

@@ -5,14 +5,12 @@
 #include <vector>
 
 #include "archive/archive_errors.h"
+#include "archive/member_spans.h"
 
 namespace {
 
-constexpr int32_t kFirstWindow = 512;
-constexpr int32_t kLargestWindow = 65536;
-// Consecutive windows overlap by one byte less than a whole end record, so a
-// record that straddles the border of two windows lies whole in the later one.
-constexpr int32_t kWindowOverlap = kEndRecordSize - 1;
+// The longest comment an end record can announce.
+constexpr int32_t kLongestComment = 65535;
 
 }  // namespace
 
@@ -21,7 +19,6 @@ TZipArchive::TZipArchive(const std::string& fileName, uint16_t openMode) : TArch
 int64_t TZipArchive::FindEndRecord() {
     TArchiveFileStream& stream = *stream_;
     const int64_t size = stream.Size();
-    const int32_t largest = size > 0 && size < kLargestWindow ? static_cast<int32_t>(size) : kLargestWindow;
     const bool wasPlain = stream.PlainMode;
     stream.PlainMode = true;
     const int64_t remembered = stream.Position();
@@ -40,29 +37,16 @@ int64_t TZipArchive::FindEndRecord() {
         }
     }
 
-    // Else scan backwards in windows growing from 512 bytes to 64 KiB. The
-    // hits of a window are tried from its end backwards; a record is taken
-    // when its comment fits between it and the end of the file.
-    std::vector<uint8_t> window(static_cast<size_t>(std::max(largest, kFirstWindow)));
-    int32_t w = kFirstWindow;
-    int64_t d = -kFirstWindow;
-    for (bool lastWindow = false; !lastWindow;) {
-        int64_t start = stream.Seek(size + d, TSeekOrigin::Beginning);
-        if (size + d <= 0) {
-            start = stream.Seek(0, TSeekOrigin::Beginning);
-            lastWindow = true;
-        }
-        const int32_t n = stream.Read(window.data(), w);
-        for (int32_t p = n - kEndRecordSize; p >= 0; --p) {
-            if (GetLE32(&window[static_cast<size_t>(p)]) != signature) continue;
-            const uint16_t commentLength = GetLE16(&window[static_cast<size_t>(p) + 20]);
-            if (-d - p - kEndRecordSize >= commentLength) {
-                stream.SetPosition(start + p);
-                return start + p;
-            }
-        }
-        if (w < largest) w = std::min(w * 2, largest);
-        d -= w - kWindowOverlap;
+    // Else read the last bytes that can hold the record with the longest
+    // comment and choose among the signatures there.
+    const int64_t start = std::max<int64_t>(size - kLongestComment - kEndRecordSize, 0);
+    std::vector<uint8_t> tail(static_cast<size_t>(size - start));
+    stream.SetPosition(start);
+    const int32_t n = stream.Read(tail.data(), static_cast<int32_t>(tail.size()));
+    const int64_t at = ChooseEndRecord(tail.data(), static_cast<size_t>(std::max(n, 0)));
+    if (at >= 0) {
+        stream.SetPosition(start + at);
+        return start + at;
     }
     stream.SetPosition(remembered);
     stream.PlainMode = wasPlain;
@@ -105,8 +89,31 @@ void TZipArchive::ReadCatalogue() {
         const uint32_t total = endRecord_.TotalEntries;
         ReportCatalogueProgress(static_cast<uint8_t>(total == 0 ? 100 : std::min<uint32_t>(i * 100 / total, 100)));
     }
+    // An archive that promises members and yields none is not an empty one.
+    if (Count() == 0 && (endRecord_.TotalEntries != 0 || endRecord_.CentralDirectorySize != 0)) throw EZipInvalid();
+    CheckOverlaps();
     ReportCatalogueProgress(100);
     modified_ = false;
+}
+
+// No two members may share bytes: each one's local header and data end
+// before the next one begins.
+void TZipArchive::CheckOverlaps() {
+    TArchiveFileStream& stream = *stream_;
+    std::vector<TMemberSpan> spans;
+    spans.reserve(Count());
+    for (size_t i = 0; i < Count(); ++i) {
+        const TZipItem& item = ZipItem(i);
+        uint8_t header[kLocalHeaderSize];
+        stream.SetPosition(static_cast<int32_t>(item.LocalHeaderOffset()));
+        // A member without its local header fails when it is extracted.
+        if (stream.Read(header, kLocalHeaderSize) != kLocalHeaderSize || GetLE32(header) != kLocalHeaderSignature)
+            continue;
+        spans.push_back(SpanFromLocalHeader(static_cast<int32_t>(item.LocalHeaderOffset()), header,
+                                            item.CompressedSize(), i));
+    }
+    if (const auto pair = FindOverlap(std::move(spans)))
+        throw EZipOverlapped(ZipItem(pair->first).Name() + " and " + ZipItem(pair->second).Name());
 }
 
 void TZipArchive::ExtractItemToStream(TArchiveItem& item, TStream* target) {

@@ -40,6 +40,8 @@ protected:
     void ExtractItemToStream(TArchiveItem& item, TStream* target) override;
 
 private:
+    void CheckOverlaps();
+
     TZipDirectoryFileFooter endRecord_;
     uint16_t currentDisk_ = 0xFFFF;
 };

@@ -78,3 +78,17 @@ bool TZipDirectoryFileFooter::Read(TStream& stream) {
     Comment.resize(static_cast<size_t>(n));
     return true;
 }
+
+int64_t ChooseEndRecord(const uint8_t* tail, size_t length) {
+    if (length < static_cast<size_t>(kEndRecordSize)) return -1;
+    const uint32_t signature = EndRecordSignature();
+    int64_t fitting = -1;
+    for (size_t at = length - kEndRecordSize + 1; at-- > 0;) {
+        if (GetLE32(tail + at) != signature) continue;
+        const size_t after = length - at - kEndRecordSize;
+        const size_t commentLength = GetLE16(tail + at + 20);
+        if (commentLength == after) return static_cast<int64_t>(at);
+        if (commentLength < after && fitting < 0) fitting = static_cast<int64_t>(at);
+    }
+    return fitting;
+}

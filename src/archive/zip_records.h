@@ -97,6 +97,13 @@ struct TZipDataDescriptor {
     uint32_t UncompressedSize = 0;
 };
 
+// The end record among the last bytes of a file (tail holds them, up to its
+// end): the signature nearest the end whose comment reaches exactly to the
+// end of the file, or failing that the nearest one whose comment fits. An
+// archive comment may itself hold signatures; they are not the record. The
+// position in tail, or -1 when there is none. Both archive faces use it.
+int64_t ChooseEndRecord(const uint8_t* tail, size_t length);
+
 // Little-endian fields out of a byte buffer.
 inline uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint32_t GetLE32(const uint8_t* p) {

@@ -305,7 +305,7 @@ TEST(BatchCatalogue, DamagedDirectoryFallsBackToLocalHeaders) {
     EXPECT_EQ(zip.Entry(1).CentralHeaderOffset, 0u);
 }
 
-TEST(BatchCatalogue, DuplicateLocalOffsetsFallBackToLocalHeaders) {
+TEST(BatchCatalogue, DuplicateLocalOffsetsAreOverlappedEntries) {
     ZipBuilder builder;
     builder.Add(StoredMember("one.txt", ToBytes("1"))).Add(StoredMember("two.txt", ToBytes("2")));
     Bytes archive = builder.Build();
@@ -314,11 +314,43 @@ TEST(BatchCatalogue, DuplicateLocalOffsetsFallBackToLocalHeaders) {
     for (int i = 0; i < 4; ++i) archive[second + 42 + i] = archive[builder.centralOffset + 42 + i];
     TBatchUnZip zip;
     zip.SetZipName(WriteArchive(ScratchDir("duplicate"), "d.zip", archive));
-    zip.ReadCatalogue();
-    EXPECT_EQ(ViewNames(zip), (std::vector<std::string>{"one.txt", "two.txt"}));
-    TMemoryStream out;
-    EXPECT_EQ(zip.UnZipToMemory(&out, "two.txt"), 1);
-    EXPECT_EQ(out.AsString(), "2");
+    try {
+        zip.ReadCatalogue();
+        FAIL() << "no error";
+    } catch (const EOverlappedEntries& e) {
+        EXPECT_STREQ(e.what(), "Overlapped entries (possible zip bomb): one.txt and two.txt");
+    }
+    EXPECT_EQ(zip.EntryCount(), 0);
+}
+
+TEST(BatchCatalogue, WarningsWhenTheDirectoryIsNotAsDeclared) {
+    // Damaged: the entries come from the local headers.
+    ZipBuilder builder;
+    builder.Add(StoredMember("one.txt", ToBytes("1"))).Add(StoredMember("two.txt", ToBytes("2")));
+    Bytes damaged = builder.Build();
+    damaged[builder.centralOffset + 46 + 7] = 'X';
+    // Wrapped: the 16-bit count of the end record says one entry less.
+    Bytes wrapped = builder.Build();
+    wrapped[builder.endOffset + 8] = wrapped[builder.endOffset + 10] = 1;
+    struct TCase {
+        const char* label;
+        Bytes archive;
+        std::string warning;
+    };
+    const TCase cases[] = {
+        {"damaged", damaged, "the central directory cannot be read; the entries were taken from the local headers"},
+        {"wrapped", wrapped, "the end record counts 1 entries, the central directory holds 2"},
+        {"sound", builder.Build(), ""},
+    };
+    for (const TCase& c : cases) {
+        TBatchUnZip zip;
+        zip.SetZipName(WriteArchive(ScratchDir("warnings"), std::string(c.label) + ".zip", c.archive));
+        std::string warning;
+        zip.OnCatalogueWarning = [&](TBatchUnZip&, const std::string& text) { warning += text; };
+        zip.ReadCatalogue();
+        EXPECT_EQ(ViewNames(zip), (std::vector<std::string>{"one.txt", "two.txt"})) << c.label;
+        EXPECT_EQ(warning, c.warning) << c.label;
+    }
 }
 
 TEST(BatchCatalogue, ArchivesBehindAProgram) {

@@ -245,9 +245,10 @@ TEST(BatchExtract, ParentStepsNeverLeaveTheDestination) {
     Configure(zip, WriteArchive(dir, "p.zip", archive), dir + "\\dest\\inner");
     TEventLog log;
     log.Attach(zip);
-    EXPECT_EQ(zip.UnZipFiles(), 2);  // the good file and the (uncreated) folder entry
-    EXPECT_TRUE(log.Has("skip 3 " + dir + "\\dest\\inner\\..\\escape.txt 0"));
-    EXPECT_TRUE(log.Has("skip 3 " + dir + "\\dest\\inner\\a\\..\\..\\up.txt 1"));
+    EXPECT_EQ(zip.UnZipFiles(), 1);
+    EXPECT_TRUE(log.Has("skip 4 " + dir + "\\dest\\inner\\..\\escape.txt 0"));
+    EXPECT_TRUE(log.Has("skip 4 " + dir + "\\dest\\inner\\a\\..\\..\\up.txt 1"));
+    EXPECT_TRUE(log.Has("skip 4 " + dir + "\\dest\\inner\\..\\evil\\ 2"));
     EXPECT_FALSE(FileExists(dir + "\\dest\\escape.txt"));
     EXPECT_FALSE(FileExists(dir + "\\dest\\up.txt"));
     EXPECT_FALSE(FileExists(dir + "\\up.txt"));
@@ -456,7 +457,7 @@ TEST(BatchExtract, OnDecryptReplacesTheBuiltInDecryption) {
     EXPECT_EQ(seenPassword, "pw");
 }
 
-TEST(BatchExtract, BadDataAndRunEndingErrors) {
+TEST(BatchExtract, BadEntriesFailAloneAndTheRunGoesOn) {
     const std::string dir = ScratchDir("bad");
     ZipMember wrongCrc = StoredMember("crc.txt", ToBytes("data"));
     wrongCrc.crc ^= 1;
@@ -464,11 +465,23 @@ TEST(BatchExtract, BadDataAndRunEndingErrors) {
     tooBig.uncompressedSize = 4;
     ZipMember unknown = StoredMember("odd.txt", ToBytes("?"));
     unknown.method = 99;
-    const std::string archive =
-        WriteArchive(dir, "b.zip", ZipBuilder().Add(wrongCrc).Add(tooBig).Add(unknown).Add(StoredMember("ok.txt", ToBytes("ok"))).Build());
+    unknown.crc = 0;  // what an empty output would give
+    unknown.uncompressedSize = 0;
+    ZipMember cutAtCrc = StoredMember("cut.bin", Filled(50000, 3));
+    cutAtCrc.uncompressedSize = 32768;  // and the CRC-32 of what fits in that
+    cutAtCrc.crc = Crc32Of(cutAtCrc.data.data(), 32768);
+    const std::string archive = WriteArchive(dir, "b.zip",
+                                             ZipBuilder()
+                                                 .Add(wrongCrc)
+                                                 .Add(tooBig)
+                                                 .Add(unknown)
+                                                 .Add(cutAtCrc)
+                                                 .Add(StoredMember("ok.txt", ToBytes("ok")))
+                                                 .Build());
     const std::string dest = dir + "\\out";
     ForceDirectories(dest);
     WriteWholeFile(dest + "\\crc.txt", ToBytes("before"));
+    WriteWholeFile(dest + "\\cut.bin", ToBytes("before"));
     TBatchUnZip zip;
     Configure(zip, archive, dest);
     TWindowlessUI ui;
@@ -478,49 +491,70 @@ TEST(BatchExtract, BadDataAndRunEndingErrors) {
         return TMsgResult::OK;
     };
     zip.UI = &ui;
+    TEventLog log;
+    log.Attach(zip);
     int32_t calc = 0, stored = 0;
     zip.OnBadCRC = [&](TBatchUnZip&, int32_t c, int32_t s, int index) {
+        log.Add("badcrc " + std::to_string(index));
         if (index == 0) calc = c, stored = s;
     };
     EXPECT_EQ(zip.UnZipFiles(), 1);
     EXPECT_EQ(static_cast<uint32_t>(calc), Crc32Of("data", 4));
     EXPECT_EQ(static_cast<uint32_t>(stored), Crc32Of("data", 4) ^ 1);
+    EXPECT_TRUE(log.Has("badcrc 1"));  // nothing fitted in 4 bytes
+    EXPECT_TRUE(log.Has("skip 5 " + dest + "\\odd.txt 2"));
+    EXPECT_TRUE(log.Has("skip 6 " + dest + "\\cut.bin 3"));
     EXPECT_EQ(ReadWholeFile(dest + "\\crc.txt"), ToBytes("before"));
+    EXPECT_EQ(ReadWholeFile(dest + "\\cut.bin"), ToBytes("before"));
     EXPECT_FALSE(FileExists(dest + "\\big.txt"));
     EXPECT_FALSE(FileExists(dest + "\\odd.txt"));
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Unknown Compression Method|Zip Error"}));
+    EXPECT_EQ(ReadWholeFile(dest + "\\ok.txt"), ToBytes("ok"));
+    EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(HasLeftovers(dest));
 
-    // Data cut short ends the run; the complete event still comes.
-    Bytes cut = ZipBuilder().Add(StoredMember("first.txt", ToBytes("1"))).Add(StoredMember("long.bin", Filled(50000, 9))).Build();
-    const size_t localOfLong = 30 + 9 + 1;
-    cut.resize(localOfLong + 30 + 8 + 40000);
-    const Bytes central = ZipBuilder().Add(StoredMember("first.txt", ToBytes("1"))).Add(StoredMember("long.bin", Filled(50000, 9))).Build();
-    // Keep the directory and end record, drop the data's tail.
-    ZipBuilder probe;
-    probe.Add(StoredMember("first.txt", ToBytes("1"))).Add(StoredMember("long.bin", Filled(50000, 9))).Build();
-    Bytes tail(central.begin() + probe.centralOffset, central.end());
-    cut.insert(cut.end(), tail.begin(), tail.end());
+    // Data cut short fails that entry only, before its file is touched.
+    ZipBuilder whole;
+    const Bytes central = whole.Add(StoredMember("first.txt", ToBytes("1"))).Add(StoredMember("long.bin", Filled(50000, 9))).Build();
+    // Keep the directory and end record, drop the tail of long.bin's data.
+    Bytes cut = central;
+    cut.erase(cut.begin() + (30 + 9 + 1) + 30 + 8 + 40000, cut.begin() + whole.centralOffset);
     const std::string cutDest = dir + "\\cut";
     ForceDirectories(cutDest);
     WriteWholeFile(cutDest + "\\long.bin", ToBytes("previous"));
     TBatchUnZip cutZip;
     Configure(cutZip, WriteArchive(dir, "cut.zip", cut), cutDest);
-    cutZip.IncompleteZipMode = izAssumeBad;
-    int completed = -1;
-    cutZip.OnUnZipComplete = [&](TBatchUnZip&, int n) { completed = n; };
-    cutZip.FilesList = {"*"};
+    TEventLog cutLog;
+    cutLog.Attach(cutZip);
+    std::string warning;
+    cutZip.OnCatalogueWarning = [&](TBatchUnZip&, const std::string& text) { warning = text; };
     // The directory's offsets no longer fit; the local-header scan still finds both.
-    try {
-        cutZip.UnZipFiles();
-        FAIL() << "no error";
-    } catch (const EFatalUnzipError& e) {
-        EXPECT_STREQ(e.what(), "Premature end of file reached");
-    }
-    EXPECT_EQ(completed, 1);
-    EXPECT_TRUE(cutZip.FilesList.empty());
+    EXPECT_EQ(cutZip.UnZipFiles(), 1);
+    EXPECT_NE(warning.find("local headers"), std::string::npos);
+    EXPECT_TRUE(cutLog.Has("skip 7 " + cutDest + "\\long.bin 1"));
+    EXPECT_EQ(cutLog.lines.back(), "complete 1");
+    EXPECT_EQ(ReadWholeFile(cutDest + "\\first.txt"), ToBytes("1"));
     EXPECT_EQ(ReadWholeFile(cutDest + "\\long.bin"), ToBytes("previous"));
     EXPECT_FALSE(HasLeftovers(cutDest));
+}
+
+// A caller's stream that refuses writes stands for a full disk.
+class TFullStream : public TStream {
+public:
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+};
+
+TEST(BatchExtract, RefusedWriteFailsTheEntryByName) {
+    TBatchUnZip zip;
+    zip.SetZipName(WriteArchive(ScratchDir("full"), "f.zip",
+                                ZipBuilder().Add(StoredMember("a.txt", ToBytes("a"))).Add(StoredMember("b.txt", ToBytes("b"))).Build()));
+    TEventLog log;
+    log.Attach(zip);
+    TFullStream full;
+    EXPECT_EQ(zip.UnZipToMemory(&full, "*"), 0);
+    EXPECT_TRUE(log.Has("skip 8 a.txt 0"));
+    EXPECT_TRUE(log.Has("skip 8 b.txt 1"));
 }
 
 TEST(BatchExtract, UnZipToMemory) {

@@ -105,15 +105,35 @@ TEST(ZipArchive, SmallAndOddFiles) {
     }
 }
 
-TEST(ZipArchive, CentralDirectoryOffsetAtOrPastTheEndRecordGivesAnEmptyCatalogue) {
+TEST(ZipArchive, DirectoryThatPromisesMembersAndYieldsNoneIsInvalid) {
     ZipBuilder builder;
     Bytes bytes = ThreeMembers(builder);
     for (uint32_t offset : {builder.endOffset, builder.endOffset + 5000u}) {
         bytes[builder.endOffset + 16] = static_cast<uint8_t>(offset);
         bytes[builder.endOffset + 17] = static_cast<uint8_t>(offset >> 8);
         auto archive = OpenBytes(bytes);
-        archive->LoadCatalogue();
+        EXPECT_THROW(archive->LoadCatalogue(), EZipInvalid) << offset;
         EXPECT_EQ(archive->Count(), 0u) << offset;
+    }
+    // A truly empty archive is fine.
+    auto empty = OpenBytes(ZipBuilder().Build());
+    empty->LoadCatalogue();
+    EXPECT_EQ(empty->Count(), 0u);
+}
+
+TEST(ZipArchive, OverlappingMembersAreRefused) {
+    ZipBuilder builder;
+    Bytes bytes = ThreeMembers(builder);
+    // control.dat's central header names eula.txt's local header.
+    const size_t second = builder.centralOffset + 46 + 8;
+    for (int i = 0; i < 4; ++i) bytes[second + 42 + i] = bytes[builder.centralOffset + 42 + i];
+    auto archive = OpenBytes(bytes);
+    try {
+        archive->LoadCatalogue();
+        FAIL() << "no error";
+    } catch (const EZipOverlapped& e) {
+        EXPECT_EQ(e.ErrorCode, errZipOverlapped);
+        EXPECT_NE(std::string(e.what()).find("eula.txt and control.dat"), std::string::npos) << e.what();
     }
 }
 

@@ -3,8 +3,10 @@
 // test: every entry decoded and CRC-checked, nothing written.
 // Both name each entry that failed, with the reason, on standard error, show
 // a progress bar there when it is a terminal, and end with a one-line summary.
-// Exit status: 0 all selected entries came out with a matching CRC-32, 1 some
-// did not, 2 the archive could not be read.
+// A catalogue that is not as the archive declares it is said as a warning.
+// Exit status: 0 all selected entries came out whole with a matching CRC-32,
+// 1 some did not, 2 the archive could not be read (or was refused: entries
+// that overlap).
 #include "extract_command.h"
 
 #include <cstdio>
@@ -22,6 +24,7 @@
 #endif
 
 #include "archive/batch_unzip.h"
+#include "interrupt.h"
 #include "platform/batch_ui.h"
 #include "platform/files.h"
 
@@ -48,6 +51,27 @@ std::string DisplayName(const TBatchUnZip& zip, int index) {
     return name;
 }
 
+// Why an entry did not come out, for the reasons that need no path.
+struct TSkipText {
+    TSkipReason reason;
+    const char* text;
+};
+constexpr TSkipText kSkipTexts[] = {
+    {srBadPassword, "wrong password"},
+    {srUnsafeName, "unsafe name refused (a parent-folder step, a drive, a device, a stream or a trailing dot)"},
+    {srUnknownMethod, "unsupported compression method"},
+    {srWrongSize, "size differs from the header"},
+    {srDataMissing, "data missing (no local header, or data past the end of the archive)"},
+    {srWriteError, "cannot write (disk full?)"},
+    {srFolderWithData, "folder entry carries data"},
+};
+
+std::string SkipText(TSkipReason reason) {
+    for (const TSkipText& row : kSkipTexts)
+        if (row.reason == reason) return row.text;
+    return "failed (reason " + std::to_string(static_cast<int>(reason)) + ")";
+}
+
 // Takes in the bytes of tested entries and lets them go.
 class TDiscardStream : public TStream {
 public:
@@ -71,7 +95,8 @@ public:
             return buttons == TMsgButtons::YesNo ? TMsgResult::No : TMsgResult::OK;
         };
         zip.UI = &ui_;
-        zip.DoProcessMessages = false;
+        // Between blocks the run looks for an interrupt.
+        zip.DoProcessMessages = true;
         zip.OnBadCRC = [this](TBatchUnZip& z, int32_t calc, int32_t stored, int index) {
             char text[64];
             std::snprintf(text, sizeof text, "CRC-32 mismatch (%08X, expected %08X)", static_cast<unsigned>(calc),
@@ -79,18 +104,18 @@ public:
             Fail(z, index, text);
         };
         zip.OnSkippingFile = [this](TBatchUnZip& z, TSkipReason reason, const std::string& name, int index, bool&) {
-            switch (reason) {
-            case srBadPassword:
-                Fail(z, index, "wrong password");
-                break;
-            case srNoOverwrite:
+            if (reason == srNoOverwrite) {
                 ++kept_;
                 Say("stubzip: " + DisplayName(z, index) + ": kept existing " + HostPath(name));
-                break;
-            default:
+            } else if (reason == srCreateError) {
                 Fail(z, index, "cannot create " + HostPath(name));
-                break;
+            } else {
+                Fail(z, index, SkipText(reason));
             }
+        };
+        // The catalogue stays usable: a warning alone fails nothing.
+        zip.OnCatalogueWarning = [this](TBatchUnZip&, const std::string& text) {
+            Say("stubzip: warning: " + text);
         };
         if (progress_)
             zip.OnTotalPercentDone = [this](TBatchUnZip&, int percent) { ShowProgress(percent); };
@@ -124,7 +149,7 @@ private:
         shown_ = true;
     }
 
-    TWindowlessUI ui_;
+    TInterruptibleUI ui_;
     bool progress_;
     bool shown_ = false;
     int lastPercent_ = -1;
@@ -157,12 +182,9 @@ int RunGuarded(TBatchUnZip& zip, TRunReport& report, const std::string& archive,
     try {
         zip.ReadCatalogue();
         done = run(zip);
-    } catch (const EFatalUnzipError& e) {
+    } catch (const EInterrupted& e) {
         report.Say("stubzip: " + archive + ": " + e.what());
-        return kArchiveFailed;
-    } catch (const ECantWriteUCF& e) {
-        report.Say("stubzip: " + archive + ": " + e.what());
-        return kEntryFailed;
+        return InterruptExitStatus();
     } catch (const std::exception& e) {
         report.Say("stubzip: " + archive + ": " + e.what());
         return kArchiveFailed;
@@ -186,6 +208,9 @@ int RunExtract(int argc, char** argv) {
     zip.ZipPassword = args.password;
     zip.RecreateDirs = true;
     zip.OverwriteMode = args.keepExisting ? Never : Always;
+    // A second run over the same folder replaces what the first one made
+    // read-only, as unzip -o does.
+    zip.ReplaceReadOnly = true;
     zip.FilesList.assign(args.positional.begin() + 2, args.positional.end());
     zip.DoAll = zip.FilesList.empty();
     int selected = 0;
@@ -209,6 +234,8 @@ int RunTest(int argc, char** argv) {
     TRunReport report(zip);
     zip.SetZipName(ArgumentPath(args.positional[0]));
     zip.ZipPassword = args.password;
+    // Folder entries take part, so that one that carries data is caught.
+    zip.RecreateDirs = true;
     int selected = 0;
     zip.OnStartUnZipInfo = [&](TBatchUnZip&, int numFiles, int64_t, bool&) { selected = numFiles; };
     int done = 0;

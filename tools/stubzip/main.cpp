@@ -10,6 +10,7 @@
 
 #include "catalogue_commands.h"
 #include "extract_command.h"
+#include "interrupt.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
+    CatchInterrupts();
     const std::string command = argv[1];
     if (command == "list") return RunList(argc - 2, argv + 2);
     if (command == "cat") return RunCat(argc - 2, argv + 2);
