@@ -5,7 +5,8 @@
 # folder. Runs under a virtual display (xvfb-run) when there is no DISPLAY.
 #
 # Usage: e2e_test.sh BUILD_DIR ARCH CASE
-#   BUILD_DIR  a Windows build tree: installer.exe, installer.settings, driver
+#   BUILD_DIR  a Windows build tree: installer.exe, installer.settings,
+#              make-installer.exe, driver
 #   ARCH       its width, win32 or win64 (which Wine runs it)
 #   CASE       prefix | bare | no-control | sample | sample-steps
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
@@ -30,6 +31,9 @@ if [ "$case_name" = prefix ]; then
     wine
     exit 0
 fi
+
+# The tree's own packer, under Wine like the installer.
+pack() { wine "$build/make-installer.exe" --quiet "$@"; }
 
 # A Linux path as the installer sees it, through Wine's Z: drive.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -74,7 +78,7 @@ no-control)
         exit absent=qrvi.zip absent=tmp
     ;;
 sample)
-    "$source_dir/tools/make-installer" --build-dir "$build" "$source_dir/examples/sample" "$installer"
+    pack --build-dir "$build" "$source_dir/examples/sample" "$installer"
     message=$(sed -n '9{s/\r$//;s/^[[:space:]]*//;s/[[:space:]]*$//;p}' "$source_dir/examples/sample/control.dat")
     banner_address=$(sed -n '1{s/\r$//;p}' "$source_dir/examples/sample/media/goto.txt")
     # The agreement, the message line, the extras and the package's banner
@@ -87,7 +91,7 @@ sample)
         "shot=$(windows_path "$shots/sample-accept.bmp")" click=X exit
     ;;
 sample-steps)
-    "$source_dir/tools/make-installer" --build-dir "$build" "$source_dir/examples/sample" "$installer"
+    pack --build-dir "$build" "$source_dir/examples/sample" "$installer"
     # Line steps up to one short of the end leave "Accept" disabled; the last
     # one enables it.
     drive "start=$(windows_path "$installer")" window \
