@@ -8,7 +8,7 @@
 #   BUILD_DIR  a Windows build tree: installer.exe, installer.settings,
 #              make-installer.exe, driver
 #   ARCH       its width, win32 or win64 (which Wine runs it)
-#   CASE       prefix | bare | no-control | sample | sample-steps
+#   CASE       prefix | bare | no-control | sample | sample-steps | signed
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -96,6 +96,28 @@ sample-steps)
     # one enables it.
     drive "start=$(windows_path "$installer")" window \
         scroll-to-max-less=1 disabled=Accept scroll-steps=1 enabled=Accept "click=NOT Accepted" exit
+    ;;
+signed)
+    # Signed afterwards as distributors do (a test certificate made here):
+    # the signature goes into a certificate table behind the archive, which
+    # both archive faces pass over on their way back to the end record.
+    pack --build-dir "$build" "$source_dir/examples/sample" "$case_dir/unsigned.exe"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quillon Test Signing" \
+        -addext "extendedKeyUsage=codeSigning" -keyout "$case_dir/key.pem" -out "$case_dir/cert.pem" 2>/dev/null
+    osslsigncode sign -certs "$case_dir/cert.pem" -key "$case_dir/key.pem" -n "Quillon Sample" \
+        -in "$case_dir/unsigned.exe" -out "$installer" >/dev/null
+    osslsigncode verify -CAfile "$case_dir/cert.pem" -in "$installer" >"$case_dir/verify.log" 2>&1 ||
+        { cat "$case_dir/verify.log"; exit 1; }
+    echo "signed: $(( $(stat -c %s "$installer") - $(stat -c %s "$case_dir/unsigned.exe") )) bytes of certificate table"
+    unzip -tq -P "$password" "$installer"
+    7zz t -bso0 -bsp0 -p"$password" "$installer"
+    # stubzip lists the same members and tests them through the batch face.
+    diff <(wine "$build/stubzip.exe" list "$installer" | tr -d '\r') \
+        <(wine "$build/stubzip.exe" list "$case_dir/unsigned.exe" | tr -d '\r')
+    wine "$build/stubzip.exe" test "$installer" -p "$password"
+    drive "start=$(windows_path "$installer")" window "shot=$(windows_path "$shots/signed.bmp")" \
+        "memo-starts=QUILLON SAMPLE TOOLS 1.0 - LICENCE AGREEMENT" disabled=Accept exists=qrvi.zip \
+        folder=tmp=wizard.mp3 scroll-to-max-less=1 disabled=Accept scroll-steps=1 enabled=Accept "click=NOT Accepted" exit
     ;;
 *)
     echo "unknown case $case_name" >&2

@@ -251,13 +251,16 @@ int Run(const TOptions& options) {
     sink.Close();
     progress.Clear();
 
-    ReadBack({part.Path(), outer.Members()}, settings.password);
+    std::vector<std::string> controlMembers;
+    for (const TPackEntry& entry : package.Control) controlMembers.push_back(entry.Name);
+    controlMembers.push_back(qrvi.Name);
+    ReadBack({part.Path(), outer.Members(), controlMembers}, settings.password);
     {
         TScratchFile innerFile(output + ".qrvi.part");
         TFileSink innerCopy(innerFile.Path());
         innerCopy.Write(qrvi.Content.data(), qrvi.Content.size());
         innerCopy.Close();
-        ReadBack({innerFile.Path(), inner.Members()}, settings.password);
+        ReadBack({innerFile.Path(), inner.Members(), {}}, settings.password);
     }
 
     std::error_code error;

@@ -54,8 +54,9 @@ void CheckCatalogue(const TReadBackTarget& target, const std::string& password) 
             item.Date() != m.Date || item.ExternalAttributes() != m.Attributes)
             Fail(target, m.Name + ": its central-directory header differs from what was written");
     }
-    // Every file member through member extraction, as start-up takes the
-    // control members; a CRC mismatch or a refused password lands here.
+    // The control members through member extraction, as start-up takes
+    // them; a CRC mismatch or a refused password lands here. The batch
+    // face decodes every member below.
     archive.Password = password;
     archive.StreamExtractHook = UnzipHelper;
     std::string failed;
@@ -66,10 +67,9 @@ void CheckCatalogue(const TReadBackTarget& target, const std::string& password) 
                                           : "failed (class " + std::to_string(errorClass) + ", code " +
                                                 std::to_string(code) + ")");
     };
-    for (const TWrittenMember& m : target.Members) {
-        if (!m.Name.empty() && m.Name.back() == '/') continue;
+    for (const std::string& name : target.ControlMembers) {
         TDiscardStream sink;
-        archive.ExtractMemberToStream(m.Name, &sink);
+        archive.ExtractMemberToStream(name, &sink);
         if (!failed.empty()) Fail(target, failed);
     }
 }

@@ -15,6 +15,7 @@
 struct TReadBackTarget {
     std::string HostPath;                  // the archive file
     std::vector<TWrittenMember> Members;   // what was written into it
+    std::vector<std::string> ControlMembers;  // the members start-up extracts by name
 };
 
 void ReadBack(const TReadBackTarget& target, const std::string& password);

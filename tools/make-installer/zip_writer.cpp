@@ -86,7 +86,9 @@ private:
     TZipKeys keys_;
 };
 
-// Raw Deflate through zlib, for one member.
+}  // namespace
+
+// Raw Deflate through zlib, one member after another.
 class TDeflater {
 public:
     explicit TDeflater(int level) {
@@ -97,6 +99,9 @@ public:
     ~TDeflater() { deflateEnd(&stream_); }
     TDeflater(const TDeflater&) = delete;
     TDeflater& operator=(const TDeflater&) = delete;
+
+    // Ready for the next member, keeping the memory zlib took.
+    void Reset() { deflateReset(&stream_); }
 
     // Compresses the input (all of the content when last is set) and hands
     // each piece of output to emit.
@@ -118,6 +123,8 @@ private:
     z_stream stream_{};
 };
 
+namespace {
+
 uint64_t SplitMix(uint64_t& state) {
     uint64_t z = (state += 0x9E3779B97F4A7C15u);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
@@ -137,7 +144,9 @@ void EncryptionFiller(const std::string& name, uint32_t crc, uint64_t size, uint
 }
 
 TZipWriter::TZipWriter(TByteSink& sink, std::string password, int level)
-    : sink_(sink), password_(std::move(password)), level_(level) {}
+    : sink_(sink), password_(std::move(password)), level_(level), piece_(kPieceSize), out_(kPieceSize) {}
+
+TZipWriter::~TZipWriter() = default;
 
 void TZipWriter::CheckRoom(uint64_t more) const {
     if (sink_.Position() + more > kLargestArchiveEnd)
@@ -164,12 +173,11 @@ void TZipWriter::Add(const TPackEntry& entry) {
 
     // First reading: the CRC-32 and the size.
     {
-        std::vector<uint8_t> piece(kPieceSize);
         TContentReader reader(entry);
         uint32_t crc = kCrc32Start;
         uint64_t size = 0;
-        while (const size_t n = reader.Read(piece.data(), piece.size())) {
-            crc = Crc32Update(crc, piece.data(), n);
+        while (const size_t n = reader.Read(piece_.data(), piece_.size())) {
+            crc = Crc32Update(crc, piece_.data(), n);
             size += n;
         }
         if (size != entry.Size) throw EPackError(entry.HostPath + ": changed while it was packed");
@@ -229,20 +237,22 @@ uint64_t TZipWriter::WriteData(const TPackEntry& entry, const TWrittenMember& me
         sink_.Write(bytes, count);
         written += count;
     };
-    std::vector<uint8_t> piece(kPieceSize);
-    std::vector<uint8_t> out(kPieceSize);
-    std::unique_ptr<TDeflater> deflater;
-    if (member.Method == kMethodDeflated) deflater = std::make_unique<TDeflater>(level_);
+    TDeflater* deflater = nullptr;
+    if (member.Method == kMethodDeflated) {
+        if (!deflater_) deflater_ = std::make_unique<TDeflater>(level_);
+        deflater = deflater_.get();
+        deflater->Reset();
+    }
     TContentReader reader(entry);
     uint32_t crc = kCrc32Start;
     uint64_t taken = 0;
     for (;;) {
-        const size_t n = reader.Read(piece.data(), piece.size());
-        crc = Crc32Update(crc, piece.data(), n);
+        const size_t n = reader.Read(piece_.data(), piece_.size());
+        crc = Crc32Update(crc, piece_.data(), n);
         taken += n;
         if (taken > member.Size) break;
-        if (deflater) deflater->Run(piece.data(), n, n == 0, out.data(), out.size(), emit);
-        else emit(piece.data(), n);
+        if (deflater) deflater->Run(piece_.data(), n, n == 0, out_.data(), out_.size(), emit);
+        else emit(piece_.data(), n);
         if (OnProgress) OnProgress(n);
         if (n == 0) {
             if (~crc != member.Crc32) break;

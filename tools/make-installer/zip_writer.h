@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,15 @@ struct TWrittenMember {
     uint32_t LocalHeaderOffset = 0;
 };
 
+class TDeflater;
+
 class TZipWriter {
 public:
     // level: the zlib level, 0 (store everything) to 9.
     TZipWriter(TByteSink& sink, std::string password, int level);
+    ~TZipWriter();
+    TZipWriter(const TZipWriter&) = delete;
+    TZipWriter& operator=(const TZipWriter&) = delete;
 
     void Add(const TPackEntry& entry);
     // The central directory and the end record.
@@ -72,6 +78,10 @@ private:
     TByteSink& sink_;
     std::string password_;
     int level_;
+    // Buffers for the content read and the deflated bytes, kept for every member.
+    std::vector<uint8_t> piece_;
+    std::vector<uint8_t> out_;
+    std::unique_ptr<TDeflater> deflater_;  // made on first use
     std::vector<TWrittenMember> members_;
 };
 
