@@ -23,8 +23,9 @@ ninja -C "$build" -j2 installer e2e_driver
 
 echo "=== Packing examples/sample"
 rm -rf "$demo/qrvi.zip" "$demo/tmp"
-cmake -S . -B build/native -G Ninja >/dev/null && ninja -C build/native -j2 make-installer >/dev/null &&
-    build/native/make-installer --build-dir "$build" --url "https://www.example.com/quillon-sample" \
+cmake -S . -B build/native -G Ninja >"$demo/configure-native.log"
+ninja -C build/native -j2 make-installer >/dev/null
+build/native/make-installer --build-dir "$build" --url "https://www.example.com/quillon-sample" \
     examples/sample "$demo/sample-setup.exe"
 ls -l "$demo/sample-setup.exe"
 
