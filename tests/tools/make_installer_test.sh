@@ -54,6 +54,7 @@ make_package() {
     chmod a-w pkg/payload/docs/locked.txt
     touch -d '2021-03-04 05:06:08' pkg/payload/readme.txt pkg/payload/docs/guide.txt
     touch -d '1999-12-31 23:59:58' pkg/payload/bin/tool.exe
+    touch -d '1975-06-01 12:00:00' pkg/payload/docs/empty.txt
 }
 slot_address() {
     local at
@@ -105,6 +106,10 @@ if pack --build-dir build pkg out.exe >log 2>&1; then
         [[ "$(stat -c %A "by-$reader/docs/locked.txt")" != *w* && "$(stat -c %A "by-$reader/readme.txt")" == *w* ]] &&
             pass "$reader keeps the read-only attribute" || fail "$reader: read-only attribute lost"
     done
+
+    [ "$(unzip -Z -T out.exe docs/empty.txt 2>/dev/null | awk '{print $(NF-1)}')" = 19800101.000000 ] &&
+        pass "a time before 1980 is stored as the format's first moment" ||
+        fail "before 1980: $(unzip -Z -T out.exe docs/empty.txt 2>&1)"
 
     # stubzip's catalogue: the methods, and every file encrypted.
     methods=$(stubzip list out.exe | tr -d '\r' | awk -F'\t' '{print $1 "=" $4 $6}' | tr '\n' ' ')
