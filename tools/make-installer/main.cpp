@@ -22,6 +22,7 @@
 #include "dos_time.h"
 #include "pack_error.h"
 #include "package.h"
+#include "platform/files.h"
 #include "progress.h"
 #include "read_back.h"
 #include "stub_image.h"
@@ -101,10 +102,7 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
     return options.positional.size() == 2;
 }
 
-void Warn(TPackProgress* progress, const std::string& text) {
-    if (progress) progress->Clear();
-    std::fprintf(stderr, "make-installer: warning: %s\n", text.c_str());
-}
+void Warn(const std::string& text) { std::fprintf(stderr, "make-installer: warning: %s\n", text.c_str()); }
 
 struct TSettings {
     std::string stubPath;
@@ -214,7 +212,7 @@ int Run(const TOptions& options) {
         package.Warnings.push_back(settings.stubPath +
                                    " is signed already; its signature will not cover the archive: "
                                    "sign the installer after packing instead");
-    for (const std::string& warning : package.Warnings) Warn(nullptr, warning);
+    for (const std::string& warning : package.Warnings) Warn(warning);
 
     uint64_t total = 0;
     for (const auto* list : {&package.Control, &package.Media, &package.Payload})
@@ -235,7 +233,7 @@ int Run(const TOptions& options) {
     const TDosTime qrviTime = InnerArchiveTime(package, settings);
     qrvi.Time = qrviTime.Time;
     qrvi.Date = qrviTime.Date;
-    qrvi.Attributes = 0x20;
+    qrvi.Attributes = faArchive;
 
     // The installer: the stub, then the archive, into a scratch file beside
     // the output that becomes the output only once it reads back.

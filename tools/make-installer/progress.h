@@ -10,6 +10,10 @@ class TPackProgress {
 public:
     // show: draw the bar at all (a terminal, not asked to be quiet).
     TPackProgress(uint64_t totalBytes, bool show);
+    // A run that ends early leaves no bar under its message.
+    ~TPackProgress() { Clear(); }
+    TPackProgress(const TPackProgress&) = delete;
+    TPackProgress& operator=(const TPackProgress&) = delete;
     void Add(uint64_t bytes);
     // Removes the bar, if drawn.
     void Clear();
