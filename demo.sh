@@ -34,7 +34,9 @@ ninja -C "$build" -j2 installer e2e_driver
 
 echo "=== Packing examples/sample"
 rm -rf "$demo/qrvi.zip" "$demo/tmp"
-tools/make-installer --build-dir "$build" --url "https://www.example.com/quillon-sample" \
+cmake -S . -B build/native -G Ninja >"$demo/configure-native.log"
+ninja -C build/native -j2 make-installer >/dev/null
+build/native/make-installer --build-dir "$build" --url "https://www.example.com/quillon-sample" \
     examples/sample "$demo/sample-setup.exe"
 ls -l "$demo/sample-setup.exe"
 

@@ -5,11 +5,13 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev   # native, sanitizer and fuzz builds
-    googletest zlib1g-dev                            # unit tests; zlib for benchmarks only
+    googletest zlib1g-dev                            # unit tests; zlib for the packer and benchmarks
     g++-mingw-w64-i686 g++-mingw-w64-x86-64          # the 32-bit and 64-bit Windows builds
+    libz-mingw-w64-dev                               # zlib for the Windows packer
     wine wine32:i386 wine64                          # running them
     xvfb xauth x11-apps imagemagick                  # a display and screenshots for the window tests
     zip unzip 7zip python3                           # making and checking test archives
+    osslsigncode openssl                             # signing an installer in the end-to-end tests
 )
 
 missing=()

@@ -31,6 +31,8 @@ std::string DistributorWebAddress() { return std::string(kBuiltAddress); }
 
 std::string ApplicationTitle() { return std::string(STUB_SITE_NAME) + " - Installer"; }
 
+std::string ProductHeading() { return std::string(STUB_SITE_NAME) + " Product Installer"; }
+
 std::string SlotAddress(std::string_view slot) {
     // The marker is not compared: a second copy of it in the executable
     // would only make the packager's search for the slot ambiguous.

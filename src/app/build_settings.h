@@ -12,6 +12,8 @@ std::string ArchivePassword();
 std::string DistributorWebAddress();
 // The application title: the site name followed by " - Installer".
 std::string ApplicationTitle();
+// The window's heading (Label3): the site name followed by " Product Installer".
+std::string ProductHeading();
 
 // The slot: "THE_URL:", the address, NUL padding to 100 bytes.
 inline constexpr std::string_view kWebAddressMarker = "THE_URL:";

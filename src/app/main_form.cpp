@@ -43,7 +43,7 @@ constexpr TControlDesign kDesign[] = {
     {"Label2", 4, 256, 540, 16,
      "You Must Scroll Down to end (use arrow) and read everything before you can accept license", "Arial", 13, false,
      clBlack, kTransparent | kCentred},
-    {"Label3", 12, 4, 171, 18, "Quillon Product Installer", "Arial", 15, true, clWhite, kTransparent},
+    {"Label3", 12, 4, 171, 18, "", "Arial", 15, true, clWhite, kTransparent},  // ProductHeading()
     {"Label4", 540, 6, 11, 19, "X", "Arial", 16, true, clBlack, kOnWhite},
     {"Msg", 9, 281, 543, 17, "Msg", "Arial", 14, false, clBlack, kOnWhite},
     {"btnreplay", 261, 352, 119, 20, "Replay Message", "MS Sans Serif", 12, true, clBlack, kPlain},
@@ -108,6 +108,8 @@ void TForm1::LayOut() {
         if (design->Look & kCentred) static_cast<TLabel*>(control)->SetAlignment(TAlignment::Center);
     }
 
+    // A distributor's build carries its own name in the heading.
+    Label3.SetCaption(ProductHeading());
     Image1.SetAlign(TAlign::Client);
     Image1.SetStretch(true);
     SpeedButton1.SetEnabled(false);

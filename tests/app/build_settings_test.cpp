@@ -29,4 +29,7 @@ TEST(BuildSettings, BuiltSlotHoldsTheWebAddress) {
     const std::string title = ApplicationTitle();
     ASSERT_GT(title.size(), suffix.size());
     EXPECT_EQ(title.substr(title.size() - suffix.size()), suffix);
+    // The heading names the same site.
+    const std::string site = title.substr(0, title.size() - suffix.size());
+    EXPECT_EQ(ProductHeading(), site + " Product Installer");
 }

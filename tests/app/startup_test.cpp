@@ -90,6 +90,7 @@ TEST_F(InstallerTest, StartUpFillsTheWindow) {
     EXPECT_EQ(form.Left(), 10);
     EXPECT_EQ(form.Top(), 10);
     EXPECT_EQ(form.Caption(), ApplicationTitle());
+    EXPECT_EQ(form.Label3.Caption(), ProductHeading());
     EXPECT_TRUE(form.PlayerActive());
     EXPECT_FALSE(form.NoArchive());
     EXPECT_EQ(ReadWholeFile(Beside("qrvi.zip")), inner);

@@ -5,9 +5,10 @@
 # folder. Runs under a virtual display (xvfb-run) when there is no DISPLAY.
 #
 # Usage: e2e_test.sh BUILD_DIR ARCH CASE
-#   BUILD_DIR  a Windows build tree: installer.exe, installer.settings, driver
+#   BUILD_DIR  a Windows build tree: installer.exe, installer.settings,
+#              make-installer.exe, driver
 #   ARCH       its width, win32 or win64 (which Wine runs it)
-#   CASE       prefix | bare | no-control | sample | sample-steps
+#   CASE       prefix | bare | no-control | sample | sample-steps | signed
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -30,6 +31,9 @@ if [ "$case_name" = prefix ]; then
     wine
     exit 0
 fi
+
+# The tree's own packer, under Wine like the installer.
+pack() { wine "$build/make-installer.exe" --quiet "$@"; }
 
 # A Linux path as the installer sees it, through Wine's Z: drive.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -74,7 +78,7 @@ no-control)
         exit absent=qrvi.zip absent=tmp
     ;;
 sample)
-    "$source_dir/tools/make-installer" --build-dir "$build" "$source_dir/examples/sample" "$installer"
+    pack --build-dir "$build" "$source_dir/examples/sample" "$installer"
     message=$(sed -n '9{s/\r$//;s/^[[:space:]]*//;s/[[:space:]]*$//;p}' "$source_dir/examples/sample/control.dat")
     banner_address=$(sed -n '1{s/\r$//;p}' "$source_dir/examples/sample/media/goto.txt")
     # The agreement, the message line, the extras and the package's banner
@@ -87,11 +91,33 @@ sample)
         "shot=$(windows_path "$shots/sample-accept.bmp")" click=X exit
     ;;
 sample-steps)
-    "$source_dir/tools/make-installer" --build-dir "$build" "$source_dir/examples/sample" "$installer"
+    pack --build-dir "$build" "$source_dir/examples/sample" "$installer"
     # Line steps up to one short of the end leave "Accept" disabled; the last
     # one enables it.
     drive "start=$(windows_path "$installer")" window \
         scroll-to-max-less=1 disabled=Accept scroll-steps=1 enabled=Accept "click=NOT Accepted" exit
+    ;;
+signed)
+    # Signed afterwards as distributors do (a test certificate made here):
+    # the signature goes into a certificate table behind the archive, which
+    # both archive faces pass over on their way back to the end record.
+    pack --build-dir "$build" "$source_dir/examples/sample" "$case_dir/unsigned.exe"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quillon Test Signing" \
+        -addext "extendedKeyUsage=codeSigning" -keyout "$case_dir/key.pem" -out "$case_dir/cert.pem" 2>/dev/null
+    osslsigncode sign -certs "$case_dir/cert.pem" -key "$case_dir/key.pem" -n "Quillon Sample" \
+        -in "$case_dir/unsigned.exe" -out "$installer" >/dev/null
+    osslsigncode verify -CAfile "$case_dir/cert.pem" -in "$installer" >"$case_dir/verify.log" 2>&1 ||
+        { cat "$case_dir/verify.log"; exit 1; }
+    echo "signed: $(( $(stat -c %s "$installer") - $(stat -c %s "$case_dir/unsigned.exe") )) bytes of certificate table"
+    unzip -tq -P "$password" "$installer"
+    7zz t -bso0 -bsp0 -p"$password" "$installer"
+    # stubzip lists the same members and tests them through the batch face.
+    diff <(wine "$build/stubzip.exe" list "$installer" | tr -d '\r') \
+        <(wine "$build/stubzip.exe" list "$case_dir/unsigned.exe" | tr -d '\r')
+    wine "$build/stubzip.exe" test "$installer" -p "$password"
+    drive "start=$(windows_path "$installer")" window "shot=$(windows_path "$shots/signed.bmp")" \
+        "memo-starts=QUILLON SAMPLE TOOLS 1.0 - LICENCE AGREEMENT" disabled=Accept exists=qrvi.zip \
+        folder=tmp=wizard.mp3 scroll-to-max-less=1 disabled=Accept scroll-steps=1 enabled=Accept "click=NOT Accepted" exit
     ;;
 *)
     echo "unknown case $case_name" >&2

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# tools/make-installer against Info-ZIP's unzip: what it packs opens with the
-# build's password and with offsets counted from the start of the file, the
-# web-address slot takes an address of up to 92 characters, and each faulty
-# input is refused with a message that names it.
-# Usage: make_installer_test.sh SOURCE_DIR SCRATCH_DIR [STUB]
-# Without STUB a stand-in with a web-address slot is made.
+# make-installer against Info-ZIP's unzip, 7-Zip and our own stubzip: what it
+# packs opens with the build's password with offsets counted from the start
+# of the file, every member comes back byte for byte with its name, time and
+# read-only attribute, folders (empty ones too) have entries, a fixed time
+# gives a byte-identical installer, and each faulty input is refused with a
+# message that names it and leaves no installer behind.
+# Usage: make_installer_test.sh SCRATCH_DIR MAKE_INSTALLER STUBZIP [STUB]
+# Without STUB a stand-in with a web-address slot is made. $EMULATOR, when
+# set, runs the two programs (Wine for the Windows builds).
 set -uo pipefail
-source_dir=$1
-scratch=$2
-stub=${3:-}
-tool=$source_dir/tools/make-installer
+scratch=$1
+tool=$2
+stubzip_program=$3
+stub=${4:-}
+read -r -a emulator <<<"${EMULATOR:-}"
 rm -rf "$scratch"
 mkdir -p "$scratch/build"
 cd "$scratch"
@@ -17,77 +21,179 @@ cd "$scratch"
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 pass() { echo "ok   $*"; }
+pack() { "${emulator[@]}" "$tool" "$@"; }
+stubzip() { "${emulator[@]}" "$stubzip_program" "$@"; }
 
 if [ -z "$stub" ]; then
     stub=$scratch/stand-in.exe
-    python3 -c "
-import sys
-slot = b'THE_URL:http://www.built.example/'
-sys.stdout.buffer.write(b'MZ' + bytes(200) + slot + bytes(100 - len(slot)) + b'rest of the stub')" >"$stub"
+    slot='THE_URL:http://www.built.example/'
+    { printf 'MZ'; head -c 200 /dev/zero; printf '%s' "$slot"; head -c $((100 - ${#slot})) /dev/zero
+      printf 'rest of the stub'; } >"$stub"
 fi
 cp "$stub" build/installer.exe
-printf 'password=S3cret pw\n' >build/installer.settings
+password='S3cret pw'
+printf 'password=%s\n' "$password" >build/installer.settings
 
-# A package with every part, and the slot's address read back from a file.
+# A package with every part: a deflated text, an incompressible file that is
+# stored, an empty file, a read-only one, an empty folder, and times to keep.
 make_package() {
     rm -rf pkg
-    mkdir -p pkg/media pkg/payload/docs
-    printf 'x\r\nc:\\\r\nQuillon\\\r\n' >pkg/control.dat
+    mkdir -p pkg/media/pictures pkg/payload/docs pkg/payload/empty pkg/payload/bin
+    printf 'Sample\r\nc:\\\r\nQuillon\\\r\nbin\\tool.ico\r\nbin\\tool.exe\r\nbin\\tool.exe\r\nSMDT\r\nTool\r\nWelcome\r\n1\r\n' \
+        >pkg/control.dat
     printf 'agreement\r\n' >pkg/eula.txt
+    printf '\xff\xd8\xff\xe0 not really a picture' >pkg/formback.jpg
     printf 'https://media.example/\r\n' >pkg/media/goto.txt
-    printf 'guide\r\n' >pkg/payload/docs/guide.txt
+    printf 'picture' >pkg/media/pictures/thanks.jpg
+    seq 1 20000 >pkg/payload/docs/guide.txt
     printf 'top\r\n' >pkg/payload/readme.txt
+    : >pkg/payload/docs/empty.txt
+    head -c 300000 /dev/urandom >pkg/payload/bin/tool.exe
+    printf 'icon' >pkg/payload/bin/tool.ico
+    printf 'keep me' >pkg/payload/docs/locked.txt
+    chmod a-w pkg/payload/docs/locked.txt
+    touch -d '2021-03-04 05:06:08' pkg/payload/readme.txt pkg/payload/docs/guide.txt
+    touch -d '1999-12-31 23:59:58' pkg/payload/bin/tool.exe
+    touch -d '1975-06-01 12:00:00' pkg/payload/docs/empty.txt
 }
 slot_address() {
-    python3 -c "
-import sys
-data = open(sys.argv[1], 'rb').read()
-at = data.find(b'THE_URL:')
-print(data[at + 8:at + 100].split(b'\0')[0].decode())" "$1"
+    local at
+    at=$(grep -abo 'THE_URL:' "$1" | head -1 | cut -d: -f1)
+    dd if="$1" bs=1 skip=$((at + 8)) count=92 status=none | tr -d '\0'
 }
+# The tree an installer should unpack to: the package's files at the top
+# level, the payload beside them, qrvi.zip aside.
+expected_tree() {
+    rm -rf expected && mkdir expected
+    cp -a pkg/payload/. expected/
+    cp pkg/control.dat pkg/eula.txt pkg/formback.jpg expected/
+}
+same_tree() { diff -r "$1" "$2" >/dev/null && [ "$(cd "$1" && find . | sort)" = "$(cd "$2" && find . | sort)" ]; }
 
-# ---- A full package ------------------------------------------------------------------
+# ---- Round trips ----------------------------------------------------------------------
 make_package
-if "$tool" --build-dir build pkg out.exe >log 2>&1; then
-    listing=$(unzip -Z1 out.exe 2>/dev/null | sort | tr '\n' ' ')
-    expected="control.dat docs/guide.txt eula.txt qrvi.zip readme.txt "
-    [ "$listing" = "$expected" ] && pass "members at the top level: $listing" || fail "members: $listing"
-    # No "extra bytes at beginning" warning: offsets count from the file's start.
-    test_log=$(unzip -t -P 'S3cret pw' out.exe 2>&1)
+expected_tree
+if pack --build-dir build pkg out.exe >log 2>&1; then
+    listing=$(unzip -Z1 out.exe 2>/dev/null | tr '\n' ' ')
+    wanted="control.dat eula.txt formback.jpg qrvi.zip bin/ bin/tool.exe bin/tool.ico docs/ docs/empty.txt "
+    wanted+="docs/guide.txt docs/locked.txt empty/ readme.txt "
+    [ "$listing" = "$wanted" ] && pass "members in order, every folder with an entry" || fail "members: $listing"
+    grep -q "files and .* folders" log && pass "a summary: $(grep folders log)" || fail "no summary: $(cat log)"
+    test_log=$(unzip -t -P "$password" out.exe 2>&1)
     if [ $? -eq 0 ] && ! grep -q "extra bytes" <<<"$test_log"; then
-        pass "every member opens with the build's password, offsets from the file's start"
+        pass "unzip tests every member with the build's password, offsets from the file's start"
     else
         fail "unzip -t: $test_log"
     fi
     unzip -t -P wrong out.exe >/dev/null 2>&1 && fail "members open with a wrong password" ||
         pass "members are encrypted"
-    unzip -p -P 'S3cret pw' out.exe qrvi.zip >inner.zip
-    [ "$(unzip -Z1 inner.zip)" = goto.txt ] && unzip -t -P 'S3cret pw' inner.zip >/dev/null 2>&1 &&
-        ! unzip -t -P wrong inner.zip >/dev/null 2>&1 &&
-        pass "qrvi.zip holds the media, encrypted alike" || fail "qrvi.zip: $(unzip -Z1 inner.zip 2>&1)"
+
+    # Each reader unpacks the same tree, byte for byte.
+    rm -rf by-unzip by-7zz by-stubzip
+    unzip -q -P "$password" out.exe -d by-unzip && rm by-unzip/qrvi.zip
+    7zz x -y -bso0 -bsp0 -p"$password" -oby-7zz out.exe >/dev/null && rm by-7zz/qrvi.zip
+    stubzip extract out.exe by-stubzip -p "$password" >/dev/null && rm by-stubzip/qrvi.zip
+    for reader in unzip 7zz stubzip; do
+        same_tree expected "by-$reader" && pass "$reader unpacks every member byte for byte" ||
+            fail "$reader: $(diff -r expected "by-$reader" 2>&1 | head -3)"
+    done
+    for reader in unzip 7zz; do
+        [ "$(stat -c %Y "by-$reader/readme.txt")" = "$(stat -c %Y pkg/payload/readme.txt)" ] &&
+            [ "$(stat -c %Y "by-$reader/bin/tool.exe")" = "$(stat -c %Y pkg/payload/bin/tool.exe)" ] &&
+            pass "$reader restores the files' times" ||
+            fail "$reader times: $(stat -c '%n %y' "by-$reader/readme.txt" "by-$reader/bin/tool.exe")"
+        # By the mode bits: root may write to any file.
+        [[ "$(stat -c %A "by-$reader/docs/locked.txt")" != *w* && "$(stat -c %A "by-$reader/readme.txt")" == *w* ]] &&
+            pass "$reader keeps the read-only attribute" || fail "$reader: read-only attribute lost"
+    done
+
+    [ "$(unzip -Z -T out.exe docs/empty.txt 2>/dev/null | awk '{print $(NF-1)}')" = 19800101.000000 ] &&
+        pass "a time before 1980 is stored as the format's first moment" ||
+        fail "before 1980: $(unzip -Z -T out.exe docs/empty.txt 2>&1)"
+
+    # stubzip's catalogue: the methods, and every file encrypted.
+    methods=$(stubzip list out.exe | tr -d '\r' | awk -F'\t' '{print $1 "=" $4 $6}' | tr '\n' ' ')
+    [[ "$methods" == *"bin/tool.exe=0E"* && "$methods" == *"docs/guide.txt=8E"* && "$methods" == *"bin/=0-"* &&
+        "$methods" == *"docs/empty.txt=0E"* ]] &&
+        pass "incompressible files stored, others deflated, folders plain" || fail "methods: $methods"
+    stubzip test out.exe -p "$password" >/dev/null && pass "stubzip tests every member" ||
+        fail "stubzip test: $(stubzip test out.exe -p "$password" 2>&1)"
+
+    # The media archive, encrypted alike.
+    unzip -p -P "$password" out.exe qrvi.zip >inner.zip
+    rm -rf inner && unzip -q -P "$password" inner.zip -d inner && ! unzip -t -P wrong inner.zip >/dev/null 2>&1 &&
+        same_tree pkg/media inner && pass "qrvi.zip holds the media, encrypted alike" ||
+        fail "qrvi.zip: $(unzip -Z1 inner.zip 2>&1 | tr '\n' ' ')"
     cmp -s -n "$(stat -c %s "$stub")" "$stub" out.exe && pass "the stub is copied unchanged without --url" ||
         fail "the stub changed without --url"
 else
     fail "a full package: $(cat log)"
 fi
 
-# ---- The web-address slot ------------------------------------------------------------
+pack --build-dir build --level 0 --quiet pkg stored.exe >log 2>&1 &&
+    [ "$(stubzip list stored.exe | tr -d '\r' | awk -F'\t' '$4 != 0' | wc -l)" = 0 ] &&
+    unzip -t -P "$password" stored.exe >/dev/null 2>&1 && [ ! -s log ] &&
+    pass "--level 0 stores every member, --quiet says nothing" || fail "--level 0: $(cat log)"
+
+# ---- A reproducible build ---------------------------------------------------------------
+SOURCE_DATE_EPOCH=1700000000 pack --build-dir build pkg first.exe >/dev/null 2>&1
+touch pkg/payload/readme.txt pkg/media/goto.txt
+SOURCE_DATE_EPOCH=1700000000 pack --build-dir build pkg second.exe >/dev/null 2>&1
+pack --build-dir build --mtime 2023-11-14T22:13:20 pkg third.exe >/dev/null 2>&1
+if [ -s first.exe ] && cmp -s first.exe second.exe && cmp -s first.exe third.exe; then
+    pass "the same package and stub give a byte-identical installer"
+else
+    fail "reproducible build: $(cmp first.exe second.exe 2>&1) $(cmp first.exe third.exe 2>&1)"
+fi
+[ "$(TZ=UTC unzip -Z -T first.exe readme.txt 2>/dev/null | awk '{print $(NF-1)}')" = 20231114.221320 ] &&
+    pass "SOURCE_DATE_EPOCH is the members' time, in UTC" ||
+    fail "fixed time: $(TZ=UTC unzip -Z -T first.exe readme.txt 2>&1)"
+
+# ---- The web-address slot -----------------------------------------------------------------
 long92=https://$(printf 'a%.0s' $(seq 1 75)).example/
-"$tool" --build-dir build --url "$long92" pkg out.exe >log 2>&1 && [ "$(slot_address out.exe)" = "$long92" ] &&
+pack --build-dir build --url "$long92" pkg out.exe >log 2>&1 && [ "$(slot_address out.exe)" = "$long92" ] &&
     pass "a 92-character address fills the slot" || fail "92 characters: $(cat log) $(slot_address out.exe)"
-"$tool" --build-dir build --url "http://b.example/" pkg out.exe >log 2>&1 &&
+pack --build-dir build --url "http://b.example/" pkg out.exe >log 2>&1 &&
     [ "$(slot_address out.exe)" = "http://b.example/" ] &&
-    [ "$(stat -c %s out.exe)" -gt "$(stat -c %s "$stub")" ] &&
     pass "a shorter address replaces a longer one whole" || fail "short address: $(slot_address out.exe)"
+
+# ---- Warnings: lines the installer passes over ------------------------------------------
+warnings=(
+    "lines after the tenth|printf 'x\r\n' >>pkg/control.dat|ignores those after line 10"
+    "shortcut lines without the switch|sed -i '10s/1/0/' pkg/control.dat|is not \"1\""
+    "no shortcut place|sed -i '7s/SMDT/none/' pkg/control.dat|none of SM, SU, SP and DT"
+    "a payload file the installer skips|echo x >pkg/payload/docs/Control.dat|will not be installed"
+)
+for row in "${warnings[@]}"; do
+    IFS='|' read -r name change words <<<"$row"
+    make_package
+    eval "$change"
+    if pack --build-dir build pkg out.exe >log 2>&1 && grep -q "warning: .*$words" log; then
+        pass "warning for $name"
+    else
+        fail "$name: \"$(cat log)\" lacks \"$words\""
+    fi
+done
 
 # ---- Refusals: each case, the words its message must hold --------------------------------
 refusals=(
     "no control.dat|rm pkg/control.dat|control.dat not found"
     "no eula.txt|rm pkg/eula.txt|eula.txt not found"
+    "no payload folder|rm -r pkg/payload|payload folder not found"
     "a 93-character address|url=${long92}x|at most 92"
     "a stub without a slot|stub=plain|no THE_URL: slot"
+    "a stub that carries an archive|stub=packed|carries an archive already"
     "a payload file named like a control member|echo x >pkg/payload/EULA.TXT|would take the place"
     "formback.jpg that is no JPEG|echo x >pkg/formback.jpg|not a JPEG"
+    "a name that is not ASCII|echo x >pkg/payload/docs/$(printf 'caf\xc3\xa9').txt|not ASCII"
+    "names that differ in letter case only|echo x >pkg/payload/README.txt|only in letter case"
+    "a password other than the build's|password=other|differs from the password"
+    "a program to start that is not in the payload|sed -i '6s/tool/tools/' pkg/control.dat|line 6 (the program to start)"
+    "a shortcut icon that is not in the payload|rm pkg/payload/bin/tool.ico|line 4 (the shortcut's icon)"
+    "a destination folder without its backslash|sed -i '3s/Quillon\\\\/Quillon/' pkg/control.dat|does not end with a backslash"
+    "an empty destination folder|sed -i '3s/.*/\r/' pkg/control.dat|destination folder) is empty"
+    "a level out of range|level=12|--level takes 0"
+    "a fixed time that is no time|mtime=yesterday|--mtime takes"
 )
 printf 'MZ not ours' >plain.exe
 for row in "${refusals[@]}"; do
@@ -97,17 +203,21 @@ for row in "${refusals[@]}"; do
     case $change in
     url=*) args+=(--url "${change#url=}") ;;
     stub=plain) args+=(--stub plain.exe) ;;
+    stub=packed) args+=(--stub first.exe) ;;
+    password=*) args+=(--password "${change#password=}") ;;
+    level=*) args+=(--level "${change#level=}") ;;
+    mtime=*) args+=(--mtime "${change#mtime=}") ;;
     *) eval "$change" ;;
     esac
     rm -f out.exe
-    if "$tool" "${args[@]}" pkg out.exe >log 2>&1; then
+    if pack "${args[@]}" pkg out.exe >log 2>&1; then
         fail "$name: accepted"
-    elif ! grep -q "$words" log; then
+    elif ! grep -q -- "$words" log; then
         fail "$name: message \"$(cat log)\" lacks \"$words\""
-    elif [ -e out.exe ]; then
-        fail "$name: an installer was written anyway"
+    elif [ -n "$(ls out.exe* 2>/dev/null)" ]; then
+        fail "$name: an installer was written anyway: $(ls out.exe*)"
     else
-        pass "$name: $(cat log)"
+        pass "$name: $(tr -d '\r' <log)"
     fi
 done
 

@@ -1,0 +1,303 @@
+// Writing the members, the central directory and the end record. A file is
+// read twice: once for its CRC-32, which the encryption header's check byte
+// needs before any data is written, and once to deflate, encrypt and write
+// it piece by piece, so that no payload file has to fit in memory.
+#include "zip_writer.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "archive/crc32.h"
+#include "archive/decrypt.h"
+#include "archive/zip_records.h"
+#include "pack_error.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr size_t kPieceSize = 256 * 1024;
+// Positions are signed 32-bit in the installer's reader.
+constexpr uint64_t kLargestArchiveEnd = 0x7FFFFFFFu;
+constexpr uint16_t kMaxEntries = 0xFFFF;
+// Made by MS-DOS (FAT attributes in the low byte of the external ones), 2.0.
+constexpr uint16_t kVersionMadeBy = 20;
+constexpr uint16_t kVersionStored = 10;
+constexpr uint16_t kVersionDeflatedOrEncrypted = 20;
+
+void PutLE16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutLE32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A member's content, from its file or from memory, read from the start.
+class TContentReader {
+public:
+    explicit TContentReader(const TPackEntry& entry) : entry_(entry) {
+        if (entry.HostPath.empty()) return;
+        file_ = std::fopen(entry.HostPath.c_str(), "rb");
+        if (!file_) throw EPackError(entry.HostPath + ": cannot open: " + std::strerror(errno));
+    }
+    ~TContentReader() {
+        if (file_) std::fclose(file_);
+    }
+    TContentReader(const TContentReader&) = delete;
+    TContentReader& operator=(const TContentReader&) = delete;
+
+    // Up to count bytes; 0 at the end.
+    size_t Read(uint8_t* buffer, size_t count) {
+        if (!file_) {
+            const size_t n = std::min(count, entry_.Content.size() - at_);
+            std::memcpy(buffer, entry_.Content.data() + at_, n);
+            at_ += n;
+            return n;
+        }
+        const size_t n = std::fread(buffer, 1, count, file_);
+        if (n < count && std::ferror(file_))
+            throw EPackError(entry_.HostPath + ": cannot read: " + std::strerror(errno));
+        return n;
+    }
+
+private:
+    const TPackEntry& entry_;
+    std::FILE* file_ = nullptr;
+    size_t at_ = 0;
+};
+
+// The traditional encryption: the keys advance with the plain bytes.
+class TZipEncrypter {
+public:
+    explicit TZipEncrypter(const std::string& password) { keys_.Setup(password); }
+    void Encrypt(uint8_t* buffer, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t plain = buffer[i];
+            buffer[i] = plain ^ keys_.StreamByte();
+            keys_.Update(plain);
+        }
+    }
+
+private:
+    TZipKeys keys_;
+};
+
+}  // namespace
+
+// Raw Deflate through zlib, one member after another.
+class TDeflater {
+public:
+    explicit TDeflater(int level) {
+        // Negative window bits: raw Deflate, no zlib header or trailer.
+        if (deflateInit2(&stream_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw EPackError("zlib cannot start compressing");
+    }
+    ~TDeflater() { deflateEnd(&stream_); }
+    TDeflater(const TDeflater&) = delete;
+    TDeflater& operator=(const TDeflater&) = delete;
+
+    // Ready for the next member, keeping the memory zlib took.
+    void Reset() { deflateReset(&stream_); }
+
+    // Compresses the input (all of the content when last is set) and hands
+    // each piece of output to emit.
+    template <typename Emit>
+    void Run(const uint8_t* input, size_t count, bool last, uint8_t* out, size_t outSize, Emit emit) {
+        stream_.next_in = const_cast<Bytef*>(input);
+        stream_.avail_in = static_cast<uInt>(count);
+        int result = Z_OK;
+        do {
+            stream_.next_out = out;
+            stream_.avail_out = static_cast<uInt>(outSize);
+            result = deflate(&stream_, last ? Z_FINISH : Z_NO_FLUSH);
+            if (result == Z_STREAM_ERROR) throw EPackError("zlib failed while compressing");
+            emit(out, outSize - stream_.avail_out);
+        } while (stream_.avail_out == 0 || (last && result != Z_STREAM_END));
+    }
+
+private:
+    z_stream stream_{};
+};
+
+namespace {
+
+uint64_t SplitMix(uint64_t& state) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
+}  // namespace
+
+void EncryptionFiller(const std::string& name, uint32_t crc, uint64_t size, uint8_t filler[11]) {
+    uint64_t state = static_cast<uint64_t>(Crc32Of(name.data(), name.size())) << 32 | crc;
+    state ^= SplitMix(state) ^ size;
+    for (int i = 0; i < 11; ++i) {
+        if (i % 8 == 0) state ^= SplitMix(state);
+        filler[i] = static_cast<uint8_t>(state >> (8 * (i % 8)));
+    }
+}
+
+TZipWriter::TZipWriter(TByteSink& sink, std::string password, int level)
+    : sink_(sink), password_(std::move(password)), level_(level), piece_(kPieceSize), out_(kPieceSize) {}
+
+TZipWriter::~TZipWriter() = default;
+
+void TZipWriter::CheckRoom(uint64_t more) const {
+    if (sink_.Position() + more > kLargestArchiveEnd)
+        throw EPackError("the installer would grow past 2 GiB, the largest archive the installer reads");
+}
+
+void TZipWriter::Add(const TPackEntry& entry) {
+    if (members_.size() >= kMaxEntries)
+        throw EPackError("more than 65535 members: the installer reads no more than that");
+    TWrittenMember member;
+    member.Name = entry.Name;
+    member.Time = entry.Time;
+    member.Date = entry.Date;
+    member.Attributes = entry.Attributes;
+    CheckRoom(kLocalHeaderSize + entry.Name.size() + entry.Size + kEncryptionHeaderSize);
+    member.LocalHeaderOffset = static_cast<uint32_t>(sink_.Position());
+
+    if (entry.Folder) {
+        member.VersionNeeded = kVersionStored;
+        WriteLocalHeader(member);
+        members_.push_back(member);
+        return;
+    }
+
+    // First reading: the CRC-32 and the size.
+    {
+        TContentReader reader(entry);
+        uint32_t crc = kCrc32Start;
+        uint64_t size = 0;
+        while (const size_t n = reader.Read(piece_.data(), piece_.size())) {
+            crc = Crc32Update(crc, piece_.data(), n);
+            size += n;
+        }
+        if (size != entry.Size) throw EPackError(entry.HostPath + ": changed while it was packed");
+        member.Crc32 = ~crc;
+        member.Size = static_cast<uint32_t>(size);
+    }
+
+    member.Flags = kFlagEncrypted;
+    member.VersionNeeded = kVersionDeflatedOrEncrypted;
+    member.Method = level_ > 0 && member.Size > 0 ? kMethodDeflated : kMethodStored;
+    WriteLocalHeader(member);
+    uint64_t written = WriteData(entry, member);
+    if (member.Method == kMethodDeflated && written >= kEncryptionHeaderSize + uint64_t{member.Size}) {
+        // Deflate did not shrink it: store it instead.
+        sink_.Truncate(member.LocalHeaderOffset);
+        member.Method = kMethodStored;
+        WriteLocalHeader(member);
+        written = WriteData(entry, member);
+    }
+    member.CompressedSize = static_cast<uint32_t>(written);
+    std::vector<uint8_t> size;
+    PutLE32(size, member.CompressedSize);
+    sink_.Patch(member.LocalHeaderOffset + 18, size.data(), size.size());
+    members_.push_back(member);
+}
+
+void TZipWriter::WriteLocalHeader(const TWrittenMember& member) {
+    std::vector<uint8_t> header;
+    PutLE32(header, kLocalHeaderSignature);
+    PutLE16(header, member.VersionNeeded);
+    PutLE16(header, member.Flags);
+    PutLE16(header, member.Method);
+    PutLE16(header, member.Time);
+    PutLE16(header, member.Date);
+    PutLE32(header, member.Crc32);
+    PutLE32(header, member.CompressedSize);  // filled in after the data
+    PutLE32(header, member.Size);
+    PutLE16(header, static_cast<uint16_t>(member.Name.size()));
+    PutLE16(header, 0);  // no extra field
+    header.insert(header.end(), member.Name.begin(), member.Name.end());
+    sink_.Write(header.data(), header.size());
+}
+
+uint64_t TZipWriter::WriteData(const TPackEntry& entry, const TWrittenMember& member) {
+    TZipEncrypter encrypter(password_);
+    // The header: eleven filler bytes, then the check byte, the CRC-32's high byte.
+    uint8_t header[kEncryptionHeaderSize];
+    EncryptionFiller(member.Name, member.Crc32, member.Size, header);
+    header[kEncryptionHeaderSize - 1] = static_cast<uint8_t>(member.Crc32 >> 24);
+    encrypter.Encrypt(header, sizeof header);
+    sink_.Write(header, sizeof header);
+    uint64_t written = sizeof header;
+
+    auto emit = [&](uint8_t* bytes, size_t count) {
+        CheckRoom(count);
+        encrypter.Encrypt(bytes, count);
+        sink_.Write(bytes, count);
+        written += count;
+    };
+    TDeflater* deflater = nullptr;
+    if (member.Method == kMethodDeflated) {
+        if (!deflater_) deflater_ = std::make_unique<TDeflater>(level_);
+        deflater = deflater_.get();
+        deflater->Reset();
+    }
+    TContentReader reader(entry);
+    uint32_t crc = kCrc32Start;
+    uint64_t taken = 0;
+    for (;;) {
+        const size_t n = reader.Read(piece_.data(), piece_.size());
+        crc = Crc32Update(crc, piece_.data(), n);
+        taken += n;
+        if (taken > member.Size) break;
+        if (deflater) deflater->Run(piece_.data(), n, n == 0, out_.data(), out_.size(), emit);
+        else emit(piece_.data(), n);
+        if (OnProgress) OnProgress(n);
+        if (n == 0) {
+            if (~crc != member.Crc32) break;
+            return written;
+        }
+        // Past the stored size the deflated form has lost: the caller stores it.
+        if (deflater && written > member.Size + uint64_t{kEncryptionHeaderSize}) return written;
+    }
+    throw EPackError(entry.HostPath + ": changed while it was packed");
+}
+
+void TZipWriter::Finish() {
+    const uint64_t directoryStart = sink_.Position();
+    std::vector<uint8_t> directory;
+    for (const TWrittenMember& m : members_) {
+        PutLE32(directory, kCentralHeaderSignature);
+        PutLE16(directory, kVersionMadeBy);
+        PutLE16(directory, m.VersionNeeded);
+        PutLE16(directory, m.Flags);
+        PutLE16(directory, m.Method);
+        PutLE16(directory, m.Time);
+        PutLE16(directory, m.Date);
+        PutLE32(directory, m.Crc32);
+        PutLE32(directory, m.CompressedSize);
+        PutLE32(directory, m.Size);
+        PutLE16(directory, static_cast<uint16_t>(m.Name.size()));
+        PutLE16(directory, 0);  // extra field
+        PutLE16(directory, 0);  // comment
+        PutLE16(directory, 0);  // disk number start
+        PutLE16(directory, 0);  // internal attributes
+        PutLE32(directory, m.Attributes);
+        PutLE32(directory, m.LocalHeaderOffset);
+        directory.insert(directory.end(), m.Name.begin(), m.Name.end());
+    }
+    CheckRoom(directory.size() + kEndRecordSize);
+    sink_.Write(directory.data(), directory.size());
+
+    std::vector<uint8_t> end;
+    PutLE32(end, EndRecordSignature());
+    PutLE16(end, 0);  // this disk
+    PutLE16(end, 0);  // the central directory's disk
+    PutLE16(end, static_cast<uint16_t>(members_.size()));
+    PutLE16(end, static_cast<uint16_t>(members_.size()));
+    PutLE32(end, static_cast<uint32_t>(directory.size()));
+    PutLE32(end, static_cast<uint32_t>(directoryStart));
+    PutLE16(end, 0);  // no comment
+    sink_.Write(end.data(), end.size());
+}

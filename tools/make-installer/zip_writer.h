@@ -1,0 +1,91 @@
+// TZipWriter: writes a ZIP archive as the installer reads it. Each member is
+// a local header, its data and, at the end, a central-directory header; the
+// end record closes the archive. Offsets are sink positions, so an archive
+// written into the installer file after the stub counts them from the start
+// of the whole file, as the installer's reader wants.
+//
+// Files are deflated through zlib (stored when that does not shrink them)
+// and encrypted with the traditional PKWARE scheme under the archive
+// password. Folders are entries of their own, neither compressed nor
+// encrypted. Sizes and offsets stay below 2 GiB, the reader's limit; there
+// are no ZIP64 records, extra fields or data descriptors.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "byte_sink.h"
+
+inline constexpr uint16_t kMethodStored = 0;
+inline constexpr uint16_t kMethodDeflated = 8;
+
+// One member to write.
+struct TPackEntry {
+    std::string Name;            // stored name: "/" between folders, a folder's ends with "/"
+    bool Folder = false;
+    std::string HostPath;        // the file to read; empty when Content holds the bytes
+    std::vector<uint8_t> Content;
+    uint64_t Size = 0;           // the content's size as listed; a file that changes is refused
+    uint16_t Time = 0;           // MS-DOS time and date
+    uint16_t Date = 0;
+    uint32_t Attributes = 0;     // faReadOnly, faDirectory, faArchive
+};
+
+// What was written for a member, as its central-directory header says.
+struct TWrittenMember {
+    std::string Name;
+    uint16_t VersionNeeded = 0;
+    uint16_t Flags = 0;
+    uint16_t Method = 0;
+    uint16_t Time = 0;
+    uint16_t Date = 0;
+    uint32_t Crc32 = 0;
+    uint32_t CompressedSize = 0;  // with the 12-byte encryption header
+    uint32_t Size = 0;
+    uint32_t Attributes = 0;
+    uint32_t LocalHeaderOffset = 0;
+};
+
+class TDeflater;
+
+class TZipWriter {
+public:
+    // level: the zlib level, 0 (store everything) to 9.
+    TZipWriter(TByteSink& sink, std::string password, int level);
+    ~TZipWriter();
+    TZipWriter(const TZipWriter&) = delete;
+    TZipWriter& operator=(const TZipWriter&) = delete;
+
+    void Add(const TPackEntry& entry);
+    // The central directory and the end record.
+    void Finish();
+
+    const std::vector<TWrittenMember>& Members() const { return members_; }
+    // Told the number of content bytes each step took in.
+    std::function<void(uint64_t bytes)> OnProgress;
+
+private:
+    void WriteLocalHeader(const TWrittenMember& member);
+    // Writes the member's data: its encryption header, then the content
+    // deflated or stored; returns the number of bytes written. Deflating
+    // stops early once it has written more than storing would.
+    uint64_t WriteData(const TPackEntry& entry, const TWrittenMember& member);
+    void CheckRoom(uint64_t more) const;
+
+    TByteSink& sink_;
+    std::string password_;
+    int level_;
+    // Buffers for the content read and the deflated bytes, kept for every member.
+    std::vector<uint8_t> piece_;
+    std::vector<uint8_t> out_;
+    std::unique_ptr<TDeflater> deflater_;  // made on first use
+    std::vector<TWrittenMember> members_;
+};
+
+// The eleven filler bytes of a member's encryption header: derived from the
+// stored name, the CRC-32 and the size, so that the same package always
+// gives the same bytes and different members different ones.
+void EncryptionFiller(const std::string& name, uint32_t crc, uint64_t size, uint8_t filler[11]);
