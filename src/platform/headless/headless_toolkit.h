@@ -1,7 +1,7 @@
 // A toolkit host without windows, for tests and for running the installer's
 // logic where there is no screen. Controls keep their state; the host records
-// what was asked of it (dialogs, the shell's "open", media commands, modal
-// showings, picture loads) and answers by rules the caller sets.
+// what was asked of it (dialogs, the shell's "open", shortcut files, media
+// commands, modal showings, picture loads) and answers by rules the caller sets.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,13 @@ struct TShellCall {
     bool operator==(const TShellCall&) const = default;
 };
 
+// A shortcut file the host was asked to save.
+struct TSavedLink {
+    std::string File;
+    TShellLink Link;
+    bool operator==(const TSavedLink&) const = default;
+};
+
 class THeadlessToolkit : public TToolkitHost {
 public:
     // What ExeName answers.
@@ -35,6 +42,19 @@ public:
 
     std::vector<TShellCall> ShellCalls;
     int ShellResult = 42;  // above 32: success, as the shell counts
+
+    // The shortcut files saved, in order; none is written to disk. While
+    // RefuseLinks is set every save fails and nothing is recorded.
+    std::vector<TSavedLink> SavedLinks;
+    bool RefuseLinks = false;
+    // The user's special folders by the shell's number; a number missing
+    // here is one the shell can't resolve.
+    std::map<int, std::string> SpecialFolders = {
+        {2, "C:\\Users\\user\\Start Menu\\Programs"},
+        {7, "C:\\Users\\user\\Start Menu\\Programs\\Startup"},
+        {11, "C:\\Users\\user\\Start Menu"},
+        {16, "C:\\Users\\user\\Desktop"},
+    };
 
     // Media commands in order: "Open <file>", "Play", "Stop", "Close".
     std::vector<std::string> PlayerCalls;
@@ -84,6 +104,8 @@ public:
     void LoadPictureFile(const std::string& fileName, TBitmap& target) override;
     std::optional<std::vector<uint8_t>> LoadResource(const std::string& name, const std::string& type) override;
     bool LoadBitmapResource(const std::string& name, TBitmap& target) override;
+    bool SaveShellLink(const std::string& fileName, const TShellLink& link) override;
+    std::optional<std::string> SpecialFolderPath(TForm* owner, int folder) override;
     std::vector<std::string> DriveEntries() override { return Drives; }
     TBatchUI& BatchUI() override { return BatchUi; }
 };
