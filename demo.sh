@@ -3,8 +3,9 @@
 # (examples/sample) into build/demo/sample-setup.exe and starts it under Wine.
 # With a display ($DISPLAY set) the installer opens there and the script
 # waits until it is closed. Without one it runs on a virtual display, waits
-# for the window, saves a screenshot to build/demo/installer.png and closes
-# the installer. Installs what is missing first.
+# for the window, saves a screenshot to build/demo/installer.png, accepts the
+# licence, installs the sample into the Wine prefix and saves the final box
+# over the window to build/demo/installed.png. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -41,13 +42,24 @@ fi
 
 echo "=== No display: running the installer on a virtual one"
 shot=$demo/installer.bmp
-rm -f "$shot" "$demo/installer.png"
+installed=$demo/installed.bmp
+rm -f "$shot" "$installed" "$demo/installer.png" "$demo/installed.png"
+rm -rf "$WINEPREFIX/drive_c/Quillon"
 # The test driver waits for the window, rests the pointer on the background
-# so that no button shows as hot, takes the window's picture and leaves with
-# "NOT Accepted".
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    cd "$1" && wine "$2" "start=Z:${3//\//\\}" window hover=300,305 "shot=Z:${4//\//\\}" "click=NOT Accepted" exit
-' _ "$demo" "$build/tests/e2e_driver.exe" "$demo/sample-setup.exe" "$shot" 2>"$demo/wine.log"
+# so that no button shows as hot and takes the window's picture. Then it
+# steps the agreement to its end and presses "Accept": the sample installs
+# into C:\Quillon\Sample of the Wine prefix, with its shortcuts there (Wine's
+# menu builder is kept out, so nothing reaches this machine's menus), and the
+# picture of "Installation Done" over the window is taken before its OK.
+WINEDLLOVERRIDES=winemenubuilder.exe=d xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    cd "$1" && wine "$2" "start=Z:${3//\//\\}" window hover=300,305 "shot=Z:${4//\//\\}" \
+        scroll-to-max-less=0 click=Accept "dialog=$6" "shot=Z:${5//\//\\}" ok exit
+' _ "$demo" "$build/tests/e2e_driver.exe" "$demo/sample-setup.exe" "$shot" "$installed" \
+    'Product installed here: c:\Quillon\Sample\' 2>"$demo/wine.log"
 convert "$shot" "$demo/installer.png"
-rm -f "$shot"
-echo "Screenshot: $demo/installer.png"
+convert "$installed" "$demo/installed.png"
+rm -f "$shot" "$installed"
+echo "Screenshot of the licence: $demo/installer.png"
+echo "Screenshot after Accept: $demo/installed.png"
+echo "Installed into $WINEPREFIX/drive_c/Quillon/Sample:"
+ls -R "$WINEPREFIX/drive_c/Quillon/Sample"
