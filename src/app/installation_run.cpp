@@ -14,6 +14,12 @@
 // - the minimise button minimises the window and the run goes on.
 // An error that stops the run (the extractor's, an unwritable shortcut)
 // reaches the default error box and leaves the window with "Accept" enabled.
+//
+// Control lines the list does not reach read as empty: a list without line 2
+// ends with "No destination folder specified!", one too short for the
+// shortcut or program lines installs without them. A special folder the
+// shell can't resolve gets no shortcut; the other places and the run go on.
+// The shell's answer to the program start is not looked at.
 #include <algorithm>
 #include <vector>
 
@@ -52,7 +58,8 @@ public:
 void TForm1::SpeedButton1Click(TObject&) { RunInstallation(); }
 
 void TForm1::RunInstallation() {
-    if (installing_) return;
+    // A click still queued when the user left starts nothing.
+    if (installing_ || Application().Terminated()) return;
     installing_ = true;
     SpeedButton1.SetEnabled(false);
     drv.SetEnabled(false);
