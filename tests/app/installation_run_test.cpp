@@ -158,7 +158,7 @@ TEST_F(InstallationRunTest, ShortcutRules) {
         {"line 7 empty", {{7, "  "}}, 10, {}, {}},
         {"switch 01", {{9, "01"}}, 10, {}, {}},
         {"switch yes", {{9, "yes"}}, 10, {}, {}},
-        {"Start menu unresolved: the desktop still gets one", {}, 10, {11},
+        {"Start menu unresolved: the desktop still gets one", {}, 10, {kFolderStartMenu},
          {"C:\\Users\\user\\Desktop\\Sample Tools.lnk"}},
         {"a list of 8 lines installs without shortcuts", {}, 8, {}, {}},
     };

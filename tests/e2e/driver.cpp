@@ -18,7 +18,8 @@
 //   hint=TEXT             a hint showing TEXT is on screen
 //   shot=FILE             save the main window (before it shows: the message
 //                         box; with a message box over it: both) as a BMP picture
-//   progress-shot=FILE    wait until the progress bar stands part-way, then shot
+//   progress-shot=FILE    wait until the progress bar stands part-way (a quarter
+//                         to three quarters), then shot
 //   link=PLACE\NAME=TARGET|FOLDER|DESCRIPTION|ICON|INDEX
 //                         the shortcut NAME in the user's special folder PLACE
 //                         (startmenu, startup, programs, desktop) holds these
@@ -376,14 +377,17 @@ void RunStep(const std::string& step) {
     } else if (verb == "shot") {
         SaveShot(argument);
     } else if (verb == "progress-shot") {
+        // Watched closely: a run of tens of megabytes passes the middle fast.
         HWND bar = ChildOfClass(PROGRESS_CLASSA);
-        WaitFor(
-            [&]() -> HWND {
-                DWORD_PTR position = 0;
-                SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &position);
-                return IsWindowVisible(bar) && position > 0 && position < 100 ? bar : nullptr;
-            },
-            "the progress bar part-way");
+        const ULONGLONG deadline = GetTickCount64() + kTimeoutMs;
+        for (;;) {
+            DWORD_PTR position = 0;
+            SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &position);
+            if (IsWindowVisible(bar) && position >= 25 && position <= 75) break;
+            Expect(position <= 75, "the progress bar passed the middle unseen");
+            Expect(GetTickCount64() < deadline, "timed out waiting for the progress bar");
+            Sleep(5);
+        }
         SaveShot(argument);
     } else if (verb == "link") {
         auto [placed, expected] = Split(argument);

@@ -91,7 +91,7 @@ TEST_F(ShortcutLinkTest, WriteShortcutHandsOnTheProperties) {
 }
 
 TEST_F(ShortcutLinkTest, SpecialFolders) {
-    host.SpecialFolders = {{16, "C:\\Users\\user\\Desktop\\"}, {7, "D:\\"}};
+    host.SpecialFolders = {{kFolderDesktopDirectory, "C:\\Users\\user\\Desktop\\"}, {kFolderStartup, "D:\\"}};
     std::string path = "before";
     link.GetDesktopFolder(path);
     EXPECT_EQ(path, "C:\\Users\\user\\Desktop");

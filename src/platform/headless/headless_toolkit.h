@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/batch_ui.h"
+#include "platform/shortcut_link.h"
 #include "platform/toolkit_host.h"
 
 struct TShellCall {
@@ -50,10 +51,10 @@ public:
     // The user's special folders by the shell's number; a number missing
     // here is one the shell can't resolve.
     std::map<int, std::string> SpecialFolders = {
-        {2, "C:\\Users\\user\\Start Menu\\Programs"},
-        {7, "C:\\Users\\user\\Start Menu\\Programs\\Startup"},
-        {11, "C:\\Users\\user\\Start Menu"},
-        {16, "C:\\Users\\user\\Desktop"},
+        {kFolderPrograms, "C:\\Users\\user\\Start Menu\\Programs"},
+        {kFolderStartup, "C:\\Users\\user\\Start Menu\\Programs\\Startup"},
+        {kFolderStartMenu, "C:\\Users\\user\\Start Menu"},
+        {kFolderDesktopDirectory, "C:\\Users\\user\\Desktop"},
     };
 
     // Media commands in order: "Open <file>", "Play", "Stop", "Close".
