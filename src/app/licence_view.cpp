@@ -22,8 +22,9 @@ void TForm1::SpeedButton4Click(TObject&) { LeaveInstaller(); }
 
 void TForm1::LeaveInstaller() {
     // Leaving does not close the window, so the welcome message plays on
-    // until the process ends.
-    controlList_.reset();
+    // until the process ends. A running installation still reads the list
+    // on its way out; the process frees it then.
+    if (!installing_) controlList_.reset();
     Application().Terminate();
 }
 

@@ -82,6 +82,7 @@ TForm1::TForm1(TApplication& application)
       ScrollBar1(*this, "ScrollBar1"),
       MediaPlayer1(*this, "MediaPlayer1"),
       drv(*this, "drv"),
+      ShortcutLink1(*this),
       imgio(application) {
     LayOut();
     Connect();
@@ -141,6 +142,8 @@ void TForm1::LayOut() {
     BatchUnZip1.DoProcessMessages = true;
     BatchUnZip1.UI = &Application().Host().BatchUI();
     BatchUnZip2.UI = &Application().Host().BatchUI();
+    ShortcutLink1.SetHotKey(" ");
+    ShortcutLink1.IconNumber = 0;
 
     // Until start-up reads the slot, the banner opens the built-in address.
     bannerAddress_ = DistributorWebAddress();
@@ -158,6 +161,12 @@ void TForm1::Connect() {
     drv.OnChange = [this](TObject& sender) { drvChange(sender); };
     Banner.OnClick = [this](TObject& sender) { OpenWebsite(sender); };
     btnreplay.OnClick = [this](TObject& sender) { btnreplayClick(sender); };
+    BatchUnZip1.OnStartUnZip = [this](TBatchUnZip& sender, int index, std::string& name, bool& skip) {
+        BatchUnZip1StartUnZip(sender, index, name, skip);
+    };
+    BatchUnZip1.OnTotalPercentDone = [this](TBatchUnZip& sender, int percent) {
+        BatchUnZip1TotalPercentDone(sender, percent);
+    };
 }
 
 std::string TForm1::ExeFolder() const {
@@ -173,11 +182,4 @@ std::string TForm1::BesideExe(const std::string& name) const {
     const std::string folder = ExeFolder();
     if (folder.empty()) return name;
     return folder.back() == '\\' ? folder + name : folder + "\\" + name;
-}
-
-void TForm1::SpeedButton1Click(TObject&) { RunInstallation(); }
-
-void TForm1::RunInstallation() {
-    // The installation run is not part of the installer yet: "Accept" only
-    // becomes enabled.
 }

@@ -4,7 +4,8 @@
 // the control members from the archive attached to the executable and fills
 // the window. The handlers live by concern: main_form.cpp lays the window
 // out, startup.cpp and control_members.cpp start it, licence_view.cpp
-// couples the scroll bar and leaves, media_archive.cpp runs the extras.
+// couples the scroll bar and leaves, media_archive.cpp runs the extras and
+// installation_run.cpp installs the package when the user accepts.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "archive/batch_unzip.h"
 #include "archive/zip_archive.h"
+#include "platform/shortcut_link.h"
 #include "platform/string_list.h"
 #include "platform/toolkit.h"
 
@@ -46,7 +48,12 @@ public:
     // Components.
     TBatchUnZip BatchUnZip1;  // the payload
     TBatchUnZip BatchUnZip2;  // the inner media archive
+    TShortcutLink ShortcutLink1;
     TJpegLoader imgio;
+
+    // The closing-page window, created right after the main window by the
+    // program entry; the installation run shows it modally. None: no page.
+    TForm* Form2 = nullptr;
 
     // Start-up.
     void FormCreate(TObject& Sender);
@@ -69,6 +76,8 @@ public:
 
     // The installation run, started by "Accept".
     void RunInstallation();
+    void BatchUnZip1StartUnZip(TBatchUnZip& Sender, int FileIndex, std::string& FName, bool& Skip);
+    void BatchUnZip1TotalPercentDone(TBatchUnZip& Sender, int Percent);
 
     // State, for the window's later steps and for inspection.
     const TStringList* ControlList() const { return controlList_.get(); }
@@ -77,6 +86,7 @@ public:
     bool NoArchive() const { return noArchive_; }
     bool PlayerActive() const { return playerActive_; }
     bool ClosingPage() const { return closingPage_; }
+    bool Installing() const { return installing_; }
     // The folder of the running executable, without a trailing backslash
     // unless it is a drive root.
     std::string ExeFolder() const;
@@ -94,6 +104,9 @@ private:
     void PlayWelcomeMessage(const std::string& fileName);
     void StopWelcomeMessage();
     void LeaveInstaller();
+    void Install();
+    void WriteShortcuts(const std::string& destination);
+    void StopIfLeaving() const;
 
     std::unique_ptr<TStringList> controlList_;
     std::string destinationFolder_;
@@ -101,6 +114,7 @@ private:
     bool noArchive_ = false;
     bool playerActive_ = false;
     bool closingPage_ = false;
+    bool installing_ = false;
     bool qrviPresent_ = false;
     bool eulaPresent_ = false;
     bool formbackPresent_ = false;

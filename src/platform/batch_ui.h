@@ -30,12 +30,14 @@ public:
 
 // A user interface without windows. A message box is answered by MessageRule,
 // or by its first button when no rule is set; a dialog by its rule, or as
-// cancelled when none is set.
+// cancelled when none is set. Dispatching messages runs MessagesRule, which
+// stands for the user input that would arrive meanwhile.
 class TWindowlessUI : public TBatchUI {
 public:
     std::function<TMsgResult(const std::string& text, const std::string& caption, TMsgButtons buttons)> MessageRule;
     std::function<bool(const std::string& title, const std::string& initialDir, std::string& fileName)> FileDialogRule;
     std::function<bool(const std::string& startDir, std::string& folder)> FolderDialogRule;
+    std::function<void()> MessagesRule;
 
     TMsgResult MessageBox(const std::string& text, const std::string& caption, TMsgButtons buttons) override;
     bool OpenFileDialog(const std::string& title, const std::string& filter, const std::string& initialDir,
@@ -43,7 +45,9 @@ public:
     bool SelectFolderDialog(const std::string& startDir, std::string& folder) override;
     TCursor Cursor() const override { return cursor_; }
     void SetCursor(TCursor cursor) override { cursor_ = cursor; }
-    void ProcessMessages() override {}
+    void ProcessMessages() override {
+        if (MessagesRule) MessagesRule();
+    }
 
 private:
     TCursor cursor_ = TCursor::Default;

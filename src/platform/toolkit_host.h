@@ -1,6 +1,6 @@
 // What a host gives the portable toolkit of toolkit.h: native peers for the
-// controls, the message loop, dialogs, the shell's "open", pictures,
-// resources and the drive list. The Win32 build implements it with real
+// controls, the message loop, dialogs, the shell's "open" and shortcut files,
+// pictures, resources and the drive list. The Win32 build implements it with real
 // windows; the headless host (headless/headless_toolkit.h) keeps no windows
 // and records what was asked of it, for tests.
 #pragma once
@@ -14,6 +14,23 @@
 #include "platform/toolkit.h"
 
 class TBatchUI;
+
+// What one shortcut file holds, as the shell's link object takes it.
+struct TShellLink {
+    std::string Path;  // the file the shortcut starts
+    std::string WorkingDirectory;
+    std::string Arguments;
+    std::string Description;
+    int32_t ShowCmd = 0;      // the shell's show command, handed on as it is
+    uint16_t HotKey = 0;      // key code in the low byte, modifier flags in the high one; 0: none
+    std::string IconLocation;
+    int IconIndex = 0;
+    bool operator==(const TShellLink&) const = default;
+};
+
+// Modifier flags of a shortcut's hot key, as the shell numbers them.
+inline constexpr uint16_t kHotKeyControl = 0x02;
+inline constexpr uint16_t kHotKeyAlt = 0x04;
 
 // The native side of one control or form. The peer keeps a reference to its
 // control and reads the control's state whenever it is told of a change.
@@ -81,6 +98,14 @@ public:
     virtual std::optional<std::vector<uint8_t>> LoadResource(const std::string& name, const std::string& type) = 0;
     // A bitmap resource (RT_BITMAP) of the executable; false when missing.
     virtual bool LoadBitmapResource(const std::string& name, TBitmap& target) = 0;
+
+    // Saves a shortcut file; false when the shell could not save it there.
+    // Raises EOleSysError (shortcut_link.h) when the link object can't be made.
+    virtual bool SaveShellLink(const std::string& fileName, const TShellLink& link) = 0;
+    // The path of one of the user's special folders by the shell's number,
+    // or nothing when the shell can't resolve it. The owner is the window
+    // that asks.
+    virtual std::optional<std::string> SpecialFolderPath(TForm* owner, int folder) = 0;
 
     // One entry per drive, each beginning with its drive letter in lower case.
     virtual std::vector<std::string> DriveEntries() = 0;

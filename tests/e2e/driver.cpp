@@ -17,7 +17,13 @@
 //   hover=X,Y             the mouse pointer rests on client position X,Y
 //   hint=TEXT             a hint showing TEXT is on screen
 //   shot=FILE             save the main window (before it shows: the message
-//                         box) as a BMP picture
+//                         box; with a message box over it: both) as a BMP picture
+//   progress-shot=FILE    wait until the progress bar stands part-way (a quarter
+//                         to three quarters), then shot
+//   link=PLACE\NAME=TARGET|FOLDER|DESCRIPTION|ICON|INDEX
+//                         the shortcut NAME in the user's special folder PLACE
+//                         (startmenu, startup, programs, desktop) holds these
+//   no-link=PLACE\NAME    there is no such shortcut
 //   exists=NAME           NAME exists next to the installer
 //   absent=NAME           NAME does not exist next to the installer
 //   folder=NAME=A,B       the folder NAME next to the installer holds A, B only
@@ -28,6 +34,8 @@
 // is ended then.
 #include <windows.h>
 #include <commctrl.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +180,11 @@ void SaveShot(const std::string& file) {
     if (!shown) throw TFailure{"no window to take a picture of"};
     RECT bounds;
     GetWindowRect(shown, &bounds);
+    if (mainWindow && dialog) {
+        RECT box;
+        GetWindowRect(dialog, &box);
+        UnionRect(&bounds, &bounds, &box);
+    }
     const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
@@ -211,6 +224,61 @@ std::set<std::string> FolderContent(const std::string& folder) {
     } while (FindNextFileA(search, &found));
     FindClose(search);
     return names;
+}
+
+// The user's special folders by the names the steps use.
+struct TPlace {
+    const char* Name;
+    int Folder;
+};
+constexpr TPlace kPlaces[] = {
+    {"startmenu", CSIDL_STARTMENU},
+    {"startup", CSIDL_STARTUP},
+    {"programs", CSIDL_PROGRAMS},
+    {"desktop", CSIDL_DESKTOPDIRECTORY},
+};
+
+// "place\name" as a full path.
+std::string ShortcutPath(const std::string& placed) {
+    const size_t cut = placed.find('\\');
+    const std::string place = placed.substr(0, cut);
+    for (const TPlace& known : kPlaces) {
+        if (place != known.Name) continue;
+        char folder[MAX_PATH] = {};
+        if (!SHGetSpecialFolderPathA(nullptr, folder, known.Folder, FALSE)) throw TFailure{"no folder " + place};
+        return std::string(folder) + placed.substr(cut);
+    }
+    throw TFailure{"unknown place " + place};
+}
+
+// A shortcut file's fields as the shell's link object reads them back:
+// target, working folder, description, icon file and icon index.
+std::string ReadShortcut(const std::string& file) {
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        throw TFailure{"no shell link object"};
+    IPersistFile* persist = nullptr;
+    std::string fields;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+        const std::wstring wide(file.begin(), file.end());
+        if (SUCCEEDED(persist->Load(wide.c_str(), STGM_READ))) {
+            char text[MAX_PATH * 2] = {};
+            int index = -1;
+            link->GetPath(text, sizeof text, nullptr, SLGP_RAWPATH);
+            fields = text;
+            link->GetWorkingDirectory(text, sizeof text);
+            fields += std::string("|") + text;
+            link->GetDescription(text, sizeof text);
+            fields += std::string("|") + text;
+            link->GetIconLocation(text, sizeof text, &index);
+            fields += std::string("|") + text + "|" + std::to_string(index);
+        }
+        persist->Release();
+    }
+    link->Release();
+    if (fields.empty()) throw TFailure{"can't read " + file};
+    return fields;
 }
 
 bool Exists(const std::string& name) {
@@ -308,6 +376,28 @@ void RunStep(const std::string& step) {
         Click(ChildWithText(argument));
     } else if (verb == "shot") {
         SaveShot(argument);
+    } else if (verb == "progress-shot") {
+        // Watched closely: a run of tens of megabytes passes the middle fast.
+        HWND bar = ChildOfClass(PROGRESS_CLASSA);
+        const ULONGLONG deadline = GetTickCount64() + kTimeoutMs;
+        for (;;) {
+            DWORD_PTR position = 0;
+            SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &position);
+            if (IsWindowVisible(bar) && position >= 25 && position <= 75) break;
+            Expect(position <= 75, "the progress bar passed the middle unseen");
+            Expect(GetTickCount64() < deadline, "timed out waiting for the progress bar");
+            Sleep(5);
+        }
+        SaveShot(argument);
+    } else if (verb == "link") {
+        auto [placed, expected] = Split(argument);
+        const std::string path = ShortcutPath(placed);
+        Expect(GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES, "no shortcut " + path);
+        const std::string read = ReadShortcut(path);
+        Expect(lstrcmpiA(read.c_str(), expected.c_str()) == 0, path + " holds " + read);
+    } else if (verb == "no-link") {
+        const std::string path = ShortcutPath(argument);
+        Expect(GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES, path + " exists");
     } else if (verb == "exists") {
         Expect(Exists(argument), argument + " is missing next to the installer");
     } else if (verb == "absent") {
@@ -340,6 +430,7 @@ void ReportWindows() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int status = 0;
     for (int i = 1; i < argc; ++i) {
         try {

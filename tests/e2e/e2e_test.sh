@@ -8,8 +8,10 @@
 #   BUILD_DIR  a Windows build tree: installer.exe, installer.settings,
 #              make-installer.exe, driver
 #   ARCH       its width, win32 or win64 (which Wine runs it)
-#   CASE       prefix | bare | no-control | sample | sample-steps | signed
+#   CASE       prefix | bare | no-control | sample | sample-steps | signed | install | program
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
+# The installing cases write into that prefix's drive C and user folders;
+# Wine's menu builder is kept out, so shortcuts stay inside the prefix.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 arch=$2
@@ -23,6 +25,7 @@ fi
 work=$build/e2e
 shots=$work/shots
 export WINEPREFIX=$work/wine
+export WINEDLLOVERRIDES=winemenubuilder.exe=d
 wine() { "$source_dir/scripts/wine.sh" "$arch" "$@"; }
 mkdir -p "$work" "$shots"
 
@@ -57,6 +60,40 @@ mkdir -p "$case_dir"
 installer=$case_dir/setup.exe
 password=$(sed -n 's/^password=//p' "$build/installer.settings")
 web_address=$(sed -n 's/^web_address=//p' "$build/installer.settings")
+
+# The sample as a package folder of this case, without the closing page,
+# which has a window of its own; the installing cases check the run around it.
+copy_sample() {
+    cp -r "$source_dir/examples/sample" "$1"
+    rm -f "$1/media/goodbye.htm"
+}
+
+# Flips a byte in the middle of a member's stored data, found through the
+# central directory, so that the member fails its check when extracted.
+damage_member() {
+    python3 - "$1" "$2" <<'PY'
+import struct, sys
+path, name = sys.argv[1], sys.argv[2].encode()
+data = bytearray(open(path, "rb").read())
+at = data.find(b"PK\x01\x02")
+while at >= 0:
+    size, = struct.unpack_from("<I", data, at + 20)
+    name_length, = struct.unpack_from("<H", data, at + 28)
+    local, = struct.unpack_from("<I", data, at + 42)
+    if data[at + 46:at + 46 + name_length] == name:
+        local_name, local_extra = struct.unpack_from("<HH", data, local + 26)
+        data[local + 30 + local_name + local_extra + size // 2] ^= 0xFF
+        open(path, "wb").write(data)
+        sys.exit(0)
+    at = data.find(b"PK\x01\x02", at + 4)
+sys.exit("no member " + sys.argv[2])
+PY
+}
+
+# Removes the shortcuts of that name from the prefix's user folders.
+remove_links() {
+    find "$WINEPREFIX/drive_c/users" -name "$1.lnk" -delete 2>/dev/null || true
+}
 
 case $case_name in
 bare)
@@ -118,6 +155,71 @@ signed)
     drive "start=$(windows_path "$installer")" window "shot=$(windows_path "$shots/signed.bmp")" \
         "memo-starts=QUILLON SAMPLE TOOLS 1.0 - LICENCE AGREEMENT" disabled=Accept exists=qrvi.zip \
         folder=tmp=wizard.mp3 scroll-to-max-less=1 disabled=Accept scroll-steps=1 enabled=Accept "click=NOT Accepted" exit
+    ;;
+install)
+    # The sample installs into drive C's folder of control line 2. A read-only
+    # copy of one payload file is replaced; a file whose member is damaged in
+    # the archive keeps what it held. The shortcuts go where line 6 says
+    # (SMDT) with the fields the control lines give.
+    copy_sample "$case_dir/package"
+    pack --build-dir "$build" "$case_dir/package" "$installer"
+    damage_member "$installer" docs/guide.txt
+    dest=$WINEPREFIX/drive_c/Quillon/Sample
+    rm -rf "$WINEPREFIX/drive_c/Quillon"
+    name="Quillon Sample Readme"
+    remove_links "$name"
+    mkdir -p "$dest/docs"
+    echo "the readme before" >"$dest/readme.txt"
+    chmod a-w "$dest/readme.txt"
+    echo "the guide before" >"$dest/docs/guide.txt"
+    d='c:\Quillon\Sample\'
+    drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 enabled=Accept click=Accept \
+        "dialog=Product installed here: $d" "shot=$(windows_path "$shots/installed.bmp")" ok exit \
+        "link=startmenu\\$name.lnk=${d}readme.txt|$d|$name|${d}quillon.ico|0" \
+        "link=desktop\\$name.lnk=${d}readme.txt|$d|$name|${d}quillon.ico|0" \
+        "no-link=startup\\$name.lnk" "no-link=programs\\$name.lnk"
+    for file in readme.txt quillon.ico data/settings.ini; do
+        cmp "$case_dir/package/payload/$file" "$dest/$file"
+    done
+    [ "$(cat "$dest/docs/guide.txt")" = "the guide before" ] || { echo "FAIL docs/guide.txt was changed" >&2; exit 1; }
+    for skipped in control.dat qrvi.zip formback.jpg; do
+        [ ! -e "$dest/$skipped" ] || { echo "FAIL $skipped was installed" >&2; exit 1; }
+    done
+    echo "ok   the payload is in place, byte for byte"
+    ;;
+program)
+    # A package whose line 5 names a program of its own: it starts once the
+    # final box is answered, in the destination folder. Tens of megabytes of
+    # payload let the progress bar be seen part-way; the shortcuts go to
+    # Startup and Programs only.
+    pack=$case_dir/package
+    copy_sample "$pack"
+    mkdir -p "$pack/payload/bin"
+    cp "$build/tests/e2e_marker.exe" "$pack/payload/bin/marker.exe"
+    head -c 40M /dev/urandom >"$pack/payload/bulk.bin"
+    name="Quillon Marker"
+    printf '%s\r\n' "$name" 'c:\' 'Quillon\Marker\' quillon.ico 'bin\marker.exe' 'bin\marker.exe' 'su, sp' \
+        "$name" none 1 >"$pack/control.dat"
+    pack --build-dir "$build" "$pack" "$installer"
+    dest=$WINEPREFIX/drive_c/Quillon/Marker
+    rm -rf "$dest"
+    remove_links "$name"
+    d='c:\Quillon\Marker\'
+    drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
+        "progress-shot=$(windows_path "$shots/progress.bmp")" \
+        "dialog=Product installed here: $d" "shot=$(windows_path "$shots/program-done.bmp")" ok exit \
+        "link=startup\\$name.lnk=${d}bin\\marker.exe|${d}bin|$name|${d}quillon.ico|0" \
+        "link=programs\\$name.lnk=${d}bin\\marker.exe|${d}bin|$name|${d}quillon.ico|0" \
+        "no-link=startmenu\\$name.lnk" "no-link=desktop\\$name.lnk"
+    cmp "$pack/payload/bulk.bin" "$dest/bulk.bin"
+    # The program runs on after the installer has ended.
+    for _ in $(seq 100); do
+        [ -s "$dest/started.txt" ] && break
+        sleep 0.2
+    done
+    started=$(cat "$dest/started.txt" 2>/dev/null || true)
+    [ "${started,,}" = 'c:\quillon\marker' ] || { echo "FAIL the program ran in \"$started\"" >&2; exit 1; }
+    echo "ok   the program ran in $started"
     ;;
 *)
     echo "unknown case $case_name" >&2

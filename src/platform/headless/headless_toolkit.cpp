@@ -102,6 +102,18 @@ int THeadlessToolkit::ShellOpen(TForm* owner, const std::string& file, const std
     return ShellResult;
 }
 
+bool THeadlessToolkit::SaveShellLink(const std::string& fileName, const TShellLink& link) {
+    if (RefuseLinks) return false;
+    SavedLinks.push_back(TSavedLink{fileName, link});
+    return true;
+}
+
+std::optional<std::string> THeadlessToolkit::SpecialFolderPath(TForm*, int folder) {
+    const auto found = SpecialFolders.find(folder);
+    if (found == SpecialFolders.end()) return std::nullopt;
+    return found->second;
+}
+
 void THeadlessToolkit::DecodeJpeg(TStream& stream, TBitmap& target) {
     ++JpegDecodes;
     const int64_t left = stream.Size() - stream.Position();

@@ -1,7 +1,7 @@
 // A toolkit host without windows, for tests and for running the installer's
 // logic where there is no screen. Controls keep their state; the host records
-// what was asked of it (dialogs, the shell's "open", media commands, modal
-// showings, picture loads) and answers by rules the caller sets.
+// what was asked of it (dialogs, the shell's "open", shortcut files, media
+// commands, modal showings, picture loads) and answers by rules the caller sets.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/batch_ui.h"
+#include "platform/shortcut_link.h"
 #include "platform/toolkit_host.h"
 
 struct TShellCall {
@@ -22,6 +23,13 @@ struct TShellCall {
     std::string Directory;
     int ShowCmd = 0;
     bool operator==(const TShellCall&) const = default;
+};
+
+// A shortcut file the host was asked to save.
+struct TSavedLink {
+    std::string File;
+    TShellLink Link;
+    bool operator==(const TSavedLink&) const = default;
 };
 
 class THeadlessToolkit : public TToolkitHost {
@@ -35,6 +43,19 @@ public:
 
     std::vector<TShellCall> ShellCalls;
     int ShellResult = 42;  // above 32: success, as the shell counts
+
+    // The shortcut files saved, in order; none is written to disk. While
+    // RefuseLinks is set every save fails and nothing is recorded.
+    std::vector<TSavedLink> SavedLinks;
+    bool RefuseLinks = false;
+    // The user's special folders by the shell's number; a number missing
+    // here is one the shell can't resolve.
+    std::map<int, std::string> SpecialFolders = {
+        {kFolderPrograms, "C:\\Users\\user\\Start Menu\\Programs"},
+        {kFolderStartup, "C:\\Users\\user\\Start Menu\\Programs\\Startup"},
+        {kFolderStartMenu, "C:\\Users\\user\\Start Menu"},
+        {kFolderDesktopDirectory, "C:\\Users\\user\\Desktop"},
+    };
 
     // Media commands in order: "Open <file>", "Play", "Stop", "Close".
     std::vector<std::string> PlayerCalls;
@@ -84,6 +105,8 @@ public:
     void LoadPictureFile(const std::string& fileName, TBitmap& target) override;
     std::optional<std::vector<uint8_t>> LoadResource(const std::string& name, const std::string& type) override;
     bool LoadBitmapResource(const std::string& name, TBitmap& target) override;
+    bool SaveShellLink(const std::string& fileName, const TShellLink& link) override;
+    std::optional<std::string> SpecialFolderPath(TForm* owner, int folder) override;
     std::vector<std::string> DriveEntries() override { return Drives; }
     TBatchUI& BatchUI() override { return BatchUi; }
 };

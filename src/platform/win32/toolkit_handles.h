@@ -1,4 +1,4 @@
-// Owners of the Win32 and GDI handles the toolkit creates. Each one frees
+// Owners of the Win32, GDI and COM handles the toolkit creates. Each one frees
 // what it holds when it goes; none of them is copyable. Handles the toolkit
 // only borrows (a window's device context during painting, stock objects)
 // are wrapped by the scoped classes at the end, which restore what they
@@ -6,6 +6,7 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <utility>
 
@@ -41,6 +42,8 @@ inline void DeleteGdi(HGDIOBJ object) { DeleteObject(object); }
 inline void DeleteMemoryDC(HDC dc) { DeleteDC(dc); }
 inline void DestroyWindowHandle(HWND window) { DestroyWindow(window); }
 inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
+inline void ReleaseInterface(IUnknown* object) { object->Release(); }
+inline void FreeTaskMemory(void* memory) { CoTaskMemFree(memory); }
 }  // namespace toolkit_detail
 
 using TOwnedBitmap = TOwned<HBITMAP, toolkit_detail::DeleteGdi>;
@@ -50,6 +53,12 @@ using TOwnedPen = TOwned<HPEN, toolkit_detail::DeleteGdi>;
 using TOwnedMemoryDC = TOwned<HDC, toolkit_detail::DeleteMemoryDC>;
 using TOwnedWindow = TOwned<HWND, toolkit_detail::DestroyWindowHandle>;
 using TOwnedKernelHandle = TOwned<HANDLE, toolkit_detail::CloseKernelHandle>;
+// A COM interface pointer: one reference, released when it goes.
+template <typename Interface>
+using TOwnedInterface = TOwned<Interface*, toolkit_detail::ReleaseInterface>;
+// Memory the shell hands out through the task allocator (item lists).
+template <typename Pointer>
+using TOwnedTaskMemory = TOwned<Pointer, toolkit_detail::FreeTaskMemory>;
 
 // Selects an object into a device context for the life of the scope.
 class TSelectObject {

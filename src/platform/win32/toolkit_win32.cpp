@@ -53,7 +53,10 @@ bool DispatchPending() {
 }  // namespace
 
 TWin32Host::TWin32Host() : batchUI_(std::make_unique<TWin32BatchUI>(*this)) {
-    // The shell's "open" may hand the request to COM components.
+    // The shell's "open" may hand the request to COM components, and the
+    // shortcut writer uses the shell's link object: COM is initialised once
+    // for the user-interface thread here and released when the host goes,
+    // after the application and its forms.
     comReady_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);

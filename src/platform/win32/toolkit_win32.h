@@ -1,5 +1,5 @@
 // The Win32 host of the installer's toolkit: real windows for the forms and
-// controls of toolkit.h, the system's message loop, message boxes and shell,
+// controls of toolkit.h, the system's message loop, message boxes, the shell's "open" and shortcut files,
 // pictures decoded by the system's own codecs, the machine's drives, and the
 // batch extractor's user interface on the same windows.
 #pragma once
@@ -34,6 +34,9 @@ public:
     void LoadPictureFile(const std::string& fileName, TBitmap& target) override;
     std::optional<std::vector<uint8_t>> LoadResource(const std::string& name, const std::string& type) override;
     bool LoadBitmapResource(const std::string& name, TBitmap& target) override;
+
+    bool SaveShellLink(const std::string& fileName, const TShellLink& link) override;
+    std::optional<std::string> SpecialFolderPath(TForm* owner, int folder) override;
 
     std::vector<std::string> DriveEntries() override;
     TBatchUI& BatchUI() override;

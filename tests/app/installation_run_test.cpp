@@ -1,0 +1,360 @@
+// The installation run on the headless toolkit: what is installed and
+// skipped, the shortcut rules, the closing page, "Installation Done", the
+// program start, the fatal messages, and the user's actions during a run.
+#include <algorithm>
+#include <map>
+
+#include "app/installer_fixture.h"
+
+namespace {
+
+// The file names the run must never install, and look-alikes it must.
+const std::vector<std::pair<std::string, bool>> kPayload = {
+    {"readme.txt", true},
+    {"docs\\guide.txt", true},
+    {"back.bmp", true},
+    {"art\\formback.jpg", false},
+    {"art\\deep\\FORMBACK.BMP", false},
+    {"conf\\Control.Dat", false},
+    {"media\\QRVI.ZIP", false},
+    {"formback.jpg.txt", true},
+};
+
+}  // namespace
+
+class InstallationRunTest : public InstallerTest {
+protected:
+    void SetUp() override {
+        InstallerTest::SetUp();
+        // Drive z stands for the root of the scratch folder's path, natively
+        // and under Wine alike.
+        host_.Drives.push_back("z: [scratch]");
+    }
+
+    // The destination below the scratch folder, as control line 2 names it.
+    std::string FolderLine(const std::string& name) {
+        std::string rest = ScratchDir(name);
+        if (rest.size() >= 2 && rest[1] == ':') rest.erase(0, 2);
+        rest.erase(0, rest.find_first_not_of('\\'));
+        return rest + "\\";
+    }
+    std::string Destination(const std::string& name) { return "z:\\" + FolderLine(name); }
+
+    // Control lines 0 to 9 with the destination below the scratch folder;
+    // each line can be replaced, and the list cut short.
+    std::string Control(const std::string& folder, std::vector<std::pair<int, std::string>> changes = {},
+                        int lineCount = 10) {
+        std::vector<std::string> lines = {"Sample",         "Z:\\",          FolderLine(folder),
+                                          "app.ico",        "bin\\app.exe",  "none",
+                                          "SMDT",           "Sample Tools",  "Welcome",
+                                          "1"};
+        for (const auto& [index, text] : changes) lines[static_cast<size_t>(index)] = text;
+        std::string text;
+        for (int i = 0; i < lineCount; ++i) text += lines[static_cast<size_t>(i)] + "\r\n";
+        return text;
+    }
+
+    std::vector<ZipMember> Members(const std::string& control, const std::vector<ZipMember>& payload,
+                                   const std::vector<ZipMember>& media = {}) {
+        std::vector<ZipMember> members = Package(control, media);
+        members.insert(members.end(), payload.begin(), payload.end());
+        return members;
+    }
+
+    // Steps the agreement to its end and presses "Accept", as a user would.
+    void Accept(TForm1& form) {
+        EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
+        for (int i = 0; i < 25; ++i) form.ScrollBar1.Scroll(TScrollCode::LineDown);
+        EXPECT_TRUE(form.SpeedButton1.Enabled());
+        form.SpeedButton1.Click();
+    }
+
+    TForm1& StartAndAccept(const std::vector<ZipMember>& members) {
+        WriteInstaller(members);
+        TForm1& form = Start();
+        Accept(form);
+        return form;
+    }
+
+    std::vector<std::string> LinkFiles() const {
+        std::vector<std::string> files;
+        for (const TSavedLink& saved : host_.SavedLinks) files.push_back(saved.File);
+        return files;
+    }
+};
+
+TEST_F(InstallationRunTest, InstallsThePayloadReportsAndEnds) {
+    std::vector<ZipMember> payload;
+    for (const auto& [name, installed] : kPayload) payload.push_back(Sealed(name, "data of " + name));
+    TForm1& form = StartAndAccept(Members(Control("dest"), payload));
+
+    const std::string destination = Destination("dest");
+    for (const auto& [name, installed] : kPayload) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(FileExists(destination + name), installed);
+        if (installed) {
+            EXPECT_EQ(ReadWholeFile(destination + name), ToBytes("data of " + name));
+        }
+    }
+    // The drive letter as the drive box reports it, in lower case.
+    ASSERT_EQ(host_.Dialogs.size(), 1u);
+    EXPECT_EQ(host_.Dialogs[0], (TDialog{TDialogKind::System, "Product installed here: " + destination,
+                                         "Installation Done", mbOK | mbIconInformation}));
+    EXPECT_EQ(form.DestinationFolder(), destination);
+    EXPECT_TRUE(form.ProgressBar1.Visible());
+    EXPECT_EQ(form.ProgressBar1.Position(), 100);
+    EXPECT_EQ(form.Image1.Height(), 411 - 11);
+    EXPECT_EQ(host_.ShellCalls, std::vector<TShellCall>{});
+    EXPECT_TRUE(app_->Terminated());
+}
+
+TEST_F(InstallationRunTest, ProgressEndsAt100WhenEveryMemberIsSkipped) {
+    // Skipped members stay in the extractor's total, so only the run's own
+    // last step brings the bar to its end.
+    TForm1& form = StartAndAccept(Members(Control("skipped"), {Sealed("a\\control.dat", std::string(70000, 'c')),
+                                                              Sealed("b\\qrvi.zip", std::string(70000, 'q'))}));
+    EXPECT_FALSE(FileExists(Destination("skipped") + "a\\control.dat"));
+    EXPECT_EQ(form.ProgressBar1.Position(), 100);
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Product installed here: " + Destination("skipped")});
+}
+
+TEST_F(InstallationRunTest, ProgressFollowsTheBytesWritten) {
+    std::vector<int> positions;
+    const std::string big = Destination("progress") + "big.bin";
+    RemoveFile(big);
+    host_.BatchUi.MessagesRule = [&] {
+        // The bar as the window would repaint it between the blocks.
+        if (form_ && FileExists(big)) positions.push_back(form_->ProgressBar1.Position());
+    };
+    TForm1& form = StartAndAccept(Members(Control("progress"), {Sealed("big.bin", std::string(4 * 32768, 'b'))}));
+    ASSERT_EQ(positions.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_LT(positions.front(), positions.back());
+    EXPECT_LT(positions.back(), 100);
+    EXPECT_EQ(form.ProgressBar1.Position(), 100);
+}
+
+TEST_F(InstallationRunTest, ShortcutRules) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, std::string>> changes;
+        int lineCount;
+        std::vector<int> unresolved;  // special folders the shell can't resolve
+        std::vector<std::string> files;
+    } cases[] = {
+        {"SMDT: Start menu and desktop", {}, 10, {},
+         {"C:\\Users\\user\\Start Menu\\Sample Tools.lnk", "C:\\Users\\user\\Desktop\\Sample Tools.lnk"}},
+        {"every code, lower case, any order", {{6, "dt,sp;su sm"}}, 10, {},
+         {"C:\\Users\\user\\Start Menu\\Sample Tools.lnk",
+          "C:\\Users\\user\\Start Menu\\Programs\\Startup\\Sample Tools.lnk",
+          "C:\\Users\\user\\Start Menu\\Programs\\Sample Tools.lnk", "C:\\Users\\user\\Desktop\\Sample Tools.lnk"}},
+        {"switch with blanks around it", {{9, "  1 "}}, 10, {},
+         {"C:\\Users\\user\\Start Menu\\Sample Tools.lnk", "C:\\Users\\user\\Desktop\\Sample Tools.lnk"}},
+        {"a list of 9 lines", {}, 9, {}, {}},
+        {"empty line 6", {{6, ""}}, 10, {}, {}},
+        {"line 3 none", {{3, "none"}}, 10, {}, {}},
+        {"line 4 none", {{4, "none"}}, 10, {}, {}},
+        {"line 7 none", {{7, "none"}}, 10, {}, {}},
+        {"line 7 empty", {{7, "  "}}, 10, {}, {}},
+        {"switch 01", {{9, "01"}}, 10, {}, {}},
+        {"switch yes", {{9, "yes"}}, 10, {}, {}},
+        {"Start menu unresolved: the desktop still gets one", {}, 10, {kFolderStartMenu},
+         {"C:\\Users\\user\\Desktop\\Sample Tools.lnk"}},
+        {"a list of 8 lines installs without shortcuts", {}, 8, {}, {}},
+    };
+    const std::map<int, std::string> folders = host_.SpecialFolders;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFolder(c.name);
+        host_.SavedLinks.clear();
+        host_.Dialogs.clear();
+        host_.SpecialFolders = folders;
+        for (int folder : c.unresolved) host_.SpecialFolders.erase(folder);
+        StartAndAccept(Members(Control(c.name, c.changes, c.lineCount), {Sealed("bin\\app.exe", "program")}));
+        EXPECT_EQ(LinkFiles(), c.files);
+        EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Product installed here: " + Destination(c.name)});
+    }
+}
+
+TEST_F(InstallationRunTest, ShortcutFieldsComeFromTheControlLines) {
+    const std::string destination = Destination("fields");
+    const struct {
+        const char* name;
+        std::string icon, target;
+        TShellLink link;
+    } cases[] = {
+        {"target in a folder", " app.ico", "bin\\app.exe ",
+         {destination + "bin\\app.exe ", destination + "bin", "", "Sample Tools", 0, 0, destination + " app.ico", 0}},
+        {"target without a folder", "app.ico", "app.exe",
+         {destination + "app.exe", destination, "", "Sample Tools", 0, 0, destination + "app.ico", 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.SavedLinks.clear();
+        host_.Dialogs.clear();
+        StartAndAccept(Members(Control("fields", {{3, c.icon}, {4, c.target}, {6, "DT"}}), {}));
+        ASSERT_EQ(host_.SavedLinks.size(), 1u);
+        EXPECT_EQ(host_.SavedLinks[0].Link, c.link);
+    }
+}
+
+TEST_F(InstallationRunTest, ProgramOfLine5) {
+    const std::string destination = Destination("program");
+    const struct {
+        const char* name;
+        std::string line;
+        std::vector<TShellCall> calls;
+    } cases[] = {
+        {"a program", " bin\\app.exe ", {{true, destination + "bin\\app.exe", "", destination, swShow}}},
+        {"None is a name, not the sentinel", "None", {{true, destination + "None", "", destination, swShow}}},
+        {"none", "none", {}},
+        {"empty", " ", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.ShellCalls.clear();
+        host_.PlayerCalls.clear();
+        host_.Dialogs.clear();
+        // The shell's answer does not matter: the installer ends either way.
+        host_.ShellResult = 2;
+        TForm1& form = StartAndAccept(
+            Members(Control("program", {{5, c.line}}), {}, {Sealed("wizard.mp3", "ID3 sound")}));
+        EXPECT_EQ(host_.ShellCalls, c.calls);
+        EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Product installed here: " + destination});
+        EXPECT_TRUE(app_->Terminated());
+        // The welcome message is stopped before a program starts.
+        const std::vector<std::string> stop = {"Stop", "Close"};
+        const bool stopped = host_.PlayerCalls.size() >= 2 &&
+                             std::equal(stop.begin(), stop.end(), host_.PlayerCalls.end() - 2);
+        EXPECT_EQ(stopped, !c.calls.empty());
+        EXPECT_EQ(form.PlayerActive(), c.calls.empty());
+    }
+}
+
+TEST_F(InstallationRunTest, FatalMessagesBeforeExtracting) {
+    WriteWholeFile(ScratchDir("blocked") + "\\file", ToBytes("in the way"));
+    const struct {
+        const char* name;
+        std::string control;
+        const char* message;
+    } cases[] = {
+        {"no destination", Control("unused", {{2, "  "}}), "No destination folder specified!"},
+        {"a short list has no line 2", Control("unused", {}, 2), "No destination folder specified!"},
+        {"a file in the way", Control("unused", {{2, FolderLine("blocked") + "file\\sub\\"}}),
+         "Cant create destination directories!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.Dialogs.clear();
+        TForm1& form = StartAndAccept(Members(c.control, {Sealed("readme.txt", "payload")}));
+        ASSERT_EQ(host_.Dialogs.size(), 1u);
+        EXPECT_EQ(host_.Dialogs[0], (TDialog{TDialogKind::Plain, c.message, ApplicationTitle(), mbOK}));
+        EXPECT_TRUE(app_->Terminated());
+        EXPECT_TRUE(form.ProgressBar1.Visible());
+        EXPECT_EQ(form.ProgressBar1.Position(), 0);
+        EXPECT_FALSE(FileExists(Destination("unused") + "readme.txt"));
+    }
+}
+
+TEST_F(InstallationRunTest, UnwritableShortcutStopsTheRunAndKeepsTheWindow) {
+    host_.RefuseLinks = true;
+    WriteInstaller(Members(Control("refused"), {Sealed("bin\\app.exe", "program")},
+                           {Sealed("goodbye.htm", "<html></html>")}));
+    TForm1& form = Start();
+    form.Form2 = &app_->CreateForm<TForm>("Form2");
+    Accept(form);
+    ASSERT_EQ(host_.Dialogs.size(), 1u);
+    EXPECT_EQ(host_.Dialogs[0].Kind, TDialogKind::Exception);
+    EXPECT_EQ(host_.Dialogs[0].Text, "Unable to create .lnk file");
+    EXPECT_FALSE(app_->Terminated());
+    EXPECT_EQ(host_.ModalForms, std::vector<std::string>{});
+    EXPECT_TRUE(FileExists(Destination("refused") + "bin\\app.exe"));
+    // The window stays open as before the run, ready to try again.
+    EXPECT_FALSE(form.Installing());
+    EXPECT_TRUE(form.SpeedButton1.Enabled());
+    EXPECT_TRUE(form.drv.Enabled());
+}
+
+TEST_F(InstallationRunTest, ClosingPageShowsBeforeTheFinalBox) {
+    WriteInstaller(Members(Control("page"), {}, {Sealed("goodbye.htm", "<html></html>")}));
+    TForm1& form = Start();
+    ASSERT_TRUE(form.ClosingPage());
+
+    // Until the closing-page window exists, the run goes on without it.
+    form.RunInstallation();
+    EXPECT_EQ(host_.ModalForms, std::vector<std::string>{});
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Product installed here: " + Destination("page")});
+
+    host_.Dialogs.clear();
+    Start();
+    form_->Form2 = &app_->CreateForm<TForm>("Form2");
+    size_t dialogsWhileShown = 99;
+    host_.ModalRule = [&](TForm&) { dialogsWhileShown = host_.Dialogs.size(); };
+    form_->RunInstallation();
+    EXPECT_EQ(host_.ModalForms, std::vector<std::string>{"Form2"});
+    EXPECT_EQ(dialogsWhileShown, 0u);
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Product installed here: " + Destination("page")});
+}
+
+TEST_F(InstallationRunTest, UserActionsDuringTheRun) {
+    const std::string big(5 * 32768, 'x');
+    const struct {
+        const char* name;
+        const char* control;  // clicked on the first dispatch of messages
+        bool completes;
+    } cases[] = {
+        {"NOT Accepted", "SpeedButton2", false},
+        {"the leave button", "SpeedButton4", false},
+        {"X", "Label4", false},
+        {"minimise", "SpeedButton3", true},
+        {"Accept again", "SpeedButton1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFolder(c.name);
+        host_.Dialogs.clear();
+        host_.SavedLinks.clear();
+        const std::string destination = Destination(c.name);
+        RemoveFile(destination + "a.bin");
+        // One file exists already: a stopped run must leave it as it was.
+        WriteWholeFile(destination + "b.bin", ToBytes("old"));
+        TForm1* started = nullptr;
+        bool clicked = false, acceptEnabled = true, driveEnabled = true;
+        host_.BatchUi.MessagesRule = [&] {
+            // Once the first payload file is part written.
+            if (!started || clicked || !FileExists(destination + "a.bin")) return;
+            clicked = true;
+            acceptEnabled = started->SpeedButton1.Enabled();
+            driveEnabled = started->drv.Enabled();
+            for (TControl* control : started->Controls())
+                if (control->Name() == c.control) control->Click();
+            // A second run never starts, however it is asked for.
+            started->RunInstallation();
+        };
+        WriteInstaller(Members(Control(c.name), {Sealed("a.bin", big), Sealed("b.bin", big)}));
+        TForm1& form = Start();
+        started = &form;
+        for (int i = 0; i < 25; ++i) form.ScrollBar1.Scroll(TScrollCode::LineDown);
+        form.SpeedButton1.Click();
+        host_.BatchUi.MessagesRule = nullptr;
+
+        EXPECT_TRUE(clicked);
+        EXPECT_FALSE(acceptEnabled);
+        EXPECT_FALSE(driveEnabled);
+        EXPECT_TRUE(app_->Terminated());
+        if (c.completes) {
+            EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Product installed here: " + destination});
+            EXPECT_EQ(ReadWholeFile(destination + "a.bin"), ToBytes(big));
+            EXPECT_EQ(ReadWholeFile(destination + "b.bin"), ToBytes(big));
+            EXPECT_EQ(host_.SavedLinks.size(), 2u);
+        } else {
+            // Stopped inside the first file: it is gone, the second never
+            // started, and nothing after the extraction happened.
+            EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
+            EXPECT_FALSE(FileExists(destination + "a.bin"));
+            EXPECT_EQ(ReadWholeFile(destination + "b.bin"), ToBytes("old"));
+            EXPECT_EQ(host_.SavedLinks.size(), 0u);
+            EXPECT_NE(form.ControlList(), nullptr);
+        }
+    }
+}
