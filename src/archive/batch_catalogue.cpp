@@ -4,6 +4,7 @@
 // scan), multi-disk sets, the read-only accessors and the selection of a run.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "archive/batch_run.h"
@@ -79,6 +80,26 @@ bool LocateEndCentral(TStream& stream, TEndCentral& end) {
     FillFromEndRecord(end, tail.data() + at);
     end.CommentPosition = (size - n) + at + kEndRecordSize;
     return true;
+}
+
+// Past 65534 entries the end record's count holds 0xFFFF and the true count
+// is in the Zip64 end record, which a locator right before the end record
+// points to. The count, when both are there and readable.
+std::optional<uint64_t> Zip64EntryCount(TStream& stream, int64_t endRecordPosition) {
+    constexpr uint32_t kLocatorSignature = 0x07064B50u, kZip64EndSignature = 0x06064B50u;
+    constexpr int kLocatorSize = 20, kZip64EndSize = 56;
+    if (endRecordPosition < kLocatorSize) return std::nullopt;
+    uint8_t locator[kLocatorSize];
+    stream.SetPosition(endRecordPosition - kLocatorSize);
+    if (stream.Read(locator, kLocatorSize) != kLocatorSize || GetLE32(locator) != kLocatorSignature)
+        return std::nullopt;
+    const uint64_t at = GetLE32(locator + 8) | static_cast<uint64_t>(GetLE32(locator + 12)) << 32;
+    if (at > static_cast<uint64_t>(stream.Size()) - kZip64EndSize) return std::nullopt;
+    uint8_t record[kZip64EndSize];
+    stream.SetPosition(static_cast<int64_t>(at));
+    if (stream.Read(record, kZip64EndSize) != kZip64EndSize || GetLE32(record) != kZip64EndSignature)
+        return std::nullopt;
+    return GetLE32(record + 32) | static_cast<uint64_t>(GetLE32(record + 36)) << 32;
 }
 
 bool EndRecordIsValid(const TEndCentral& end) {
@@ -400,9 +421,15 @@ void TBatchUnZip::ReadDirectory() {
         count = 0;
         previous = nullptr;
     };
+    // One file: the directory ends where its size says; the count only
+    // decides where that size falls short. Else the count decides.
+    auto directoryRead = [&] {
+        if (scanMode || !bySize) return count >= total;
+        return CatalogueStream().Position() >= directoryEnd && (count >= total || total == 0xFFFF);
+    };
     auto moreToRead = [&] {
-        if (count < total) return true;
-        return !scanMode && bySize && CatalogueStream().Position() < directoryEnd;
+        if (scanMode || !bySize) return count < total;
+        return CatalogueStream().Position() < directoryEnd || (count < total && total != 0xFFFF);
     };
     while (moreToRead()) {
         auto record = std::make_unique<TZipHeaderInfo>();
@@ -414,7 +441,7 @@ void TBatchUnZip::ReadDirectory() {
             read = ReadCentralRecord(*record, acrossDisks && !scanMode);
         }
         if (!read) {
-            if (scanMode || count >= total) break;
+            if (scanMode || directoryRead() || (bySize && count >= total)) break;
             if (MultiDisk()) {
                 ClearCatalogue();
                 throw EBadZipFile();
@@ -465,9 +492,17 @@ void TBatchUnZip::ReadDirectory() {
     if (!MultiDisk()) CheckOverlaps();
     if (scanMode) {
         Warn("the central directory cannot be read; the entries were taken from the local headers");
-    } else if (count != promisedCount && !(promisedCount == 0xFFFF && count >= 0xFFFF)) {
-        Warn("the end record counts " + std::to_string(promisedCount) + " entries, the central directory holds " +
-             std::to_string(count));
+    } else {
+        uint64_t expected = promisedCount;
+        if (promisedCount == 0xFFFF && !MultiDisk()) {
+            const auto zip64 = Zip64EntryCount(separate ? static_cast<TStream&>(*catalogueFile_) : *archive_,
+                                               end_.CommentPosition - kEndRecordSize);
+            // Without a Zip64 record, 0xFFFF stands for "this many or more".
+            expected = zip64 ? *zip64 : std::max<uint64_t>(static_cast<uint64_t>(count), 0xFFFF);
+        }
+        if (static_cast<uint64_t>(count) != expected)
+            Warn("the end record counts " + std::to_string(expected) + " entries, the central directory holds " +
+                 std::to_string(count));
     }
 
     if (MultiDisk() && end_.CommentLength != 0) {

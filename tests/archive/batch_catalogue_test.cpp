@@ -332,6 +332,37 @@ TEST(BatchCatalogue, WarningsWhenTheDirectoryIsNotAsDeclared) {
     // Wrapped: the 16-bit count of the end record says one entry less.
     Bytes wrapped = builder.Build();
     wrapped[builder.endOffset + 8] = wrapped[builder.endOffset + 10] = 1;
+    // Zip64: the end record says 0xFFFF, a Zip64 end record the true count.
+    auto zip64 = [&](uint64_t count) {
+        ZipBuilder plain;
+        plain.Add(StoredMember("one.txt", ToBytes("1"))).Add(StoredMember("two.txt", ToBytes("2"))).Build();
+        Bytes records;
+        Put32(records, 0x06064B50);
+        Put32(records, 44);  // size of what follows, low half
+        Put32(records, 0);
+        Put16(records, 45);
+        Put16(records, 45);
+        Put32(records, 0);
+        Put32(records, 0);
+        for (int i = 0; i < 2; ++i) {
+            Put32(records, static_cast<uint32_t>(count));
+            Put32(records, static_cast<uint32_t>(count >> 32));
+        }
+        records.resize(56, 0);
+        Put32(records, 0x07064B50);  // the locator
+        Put32(records, 0);
+        Put32(records, plain.endOffset);
+        Put32(records, 0);
+        Put32(records, 1);
+        ZipBuilder withRecords;
+        Bytes bytes = withRecords.Add(StoredMember("one.txt", ToBytes("1")))
+                          .Add(StoredMember("two.txt", ToBytes("2")))
+                          .BeforeEndRecord(records)
+                          .Build();
+        bytes[withRecords.endOffset + 8] = bytes[withRecords.endOffset + 9] = 0xFF;
+        bytes[withRecords.endOffset + 10] = bytes[withRecords.endOffset + 11] = 0xFF;
+        return bytes;
+    };
     struct TCase {
         const char* label;
         Bytes archive;
@@ -341,6 +372,8 @@ TEST(BatchCatalogue, WarningsWhenTheDirectoryIsNotAsDeclared) {
         {"damaged", damaged, "the central directory cannot be read; the entries were taken from the local headers"},
         {"wrapped", wrapped, "the end record counts 1 entries, the central directory holds 2"},
         {"sound", builder.Build(), ""},
+        {"zip64", zip64(2), ""},
+        {"zip64 wrong", zip64(70000), "the end record counts 70000 entries, the central directory holds 2"},
     };
     for (const TCase& c : cases) {
         TBatchUnZip zip;

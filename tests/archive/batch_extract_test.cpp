@@ -537,6 +537,43 @@ TEST(BatchExtract, BadEntriesFailAloneAndTheRunGoesOn) {
     EXPECT_FALSE(HasLeftovers(cutDest));
 }
 
+// A user interface whose message dispatch ends the run after some blocks, as
+// a program that is asked to end mid-run does.
+class EEnded : public Exception {
+public:
+    EEnded() : Exception("ended") {}
+};
+
+class TEndingUI : public TWindowlessUI {
+public:
+    int blocksLeft = 2;
+    void ProcessMessages() override {
+        if (--blocksLeft < 0) throw EEnded();
+    }
+};
+
+TEST(BatchExtract, RunEndedMidEntryLeavesNoPartialFile) {
+    const std::string dir = ScratchDir("ended");
+    const std::string archive =
+        WriteArchive(dir, "e.zip", ZipBuilder().Add(StoredMember("big.bin", Filled(200000, 5))).Build());
+    for (bool existing : {false, true}) {
+        const std::string dest = dir + (existing ? "\\existing" : "\\new");
+        ForceDirectories(dest);
+        RemoveFile(dest + "\\big.bin");
+        if (existing) WriteWholeFile(dest + "\\big.bin", ToBytes("was here"));
+        TBatchUnZip zip;
+        Configure(zip, archive, dest);
+        TEndingUI ui;
+        zip.UI = &ui;
+        EXPECT_THROW(zip.UnZipFiles(), EEnded) << existing;
+        EXPECT_EQ(FileExists(dest + "\\big.bin"), existing);
+        if (existing) {
+            EXPECT_EQ(ReadWholeFile(dest + "\\big.bin"), ToBytes("was here"));
+        }
+        EXPECT_FALSE(HasLeftovers(dest)) << existing;
+    }
+}
+
 // A caller's stream that refuses writes stands for a full disk.
 class TFullStream : public TStream {
 public:
