@@ -85,10 +85,10 @@ TEST(HtmlLayoutTest, ListsIndentAndMarkTheirItems) {
         const char* markup;
         Strings placed;
     } cases[] = {
-        {"bullets", "<ul><li>a<li>b</ul>", {"\x95@32,8", "a@48,8", "\x95@32,24", "b@48,24"}},
-        {"numbers from start", "<ol start=3><li>a<li>b</ol>", {"3.@24,8", "a@48,8", "4.@24,24", "b@48,24"}},
+        {"bullets", "<ul><li>a<li>b</ul>", {"a@48,8", "\x95@32,8", "b@48,24", "\x95@32,24"}},
+        {"numbers from start", "<ol start=3><li>a<li>b</ol>", {"a@48,8", "3.@24,8", "b@48,24", "4.@24,24"}},
         {"nested lists indent again", "<ul><li>a<ol><li>b</ol></ul>",
-         {"\x95@32,8", "a@48,8", "1.@64,24", "b@88,24"}},
+         {"a@48,8", "b@88,24", "1.@64,24", "\x95@32,8"}},
         {"definition lists", "<dl><dt>t<dd>d</dl>", {"t@8,8", "d@48,24"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Placed(Laid(c.markup, 200)), c.placed) << c.name;

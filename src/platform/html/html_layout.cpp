@@ -29,6 +29,7 @@ struct TFlow {
     int PendingMargin = 0;
     bool Empty = true;  // nothing placed yet: margins at the top are dropped
     std::vector<TFloatArea> Floats;
+    int FloatTop = INT_MIN;  // no float goes higher than the one before it
 
     int FloatBottom() const {
         int bottom = INT_MIN;
@@ -64,9 +65,8 @@ public:
         const int innerLeft = left + box.IndentLeft;
         const int innerWidth = std::max(width - box.IndentLeft - box.IndentRight, 1);
         const size_t firstLine = out_.Lines.size();
-        const size_t markerAt = out_.Items.size();
         for (const THtmlBox& child : box.Children) y = LayOut(child, innerLeft, innerWidth, y, flow);
-        if (box.Kind == TKind::ListItem) PlaceMarker(box, innerLeft, y, firstLine, markerAt);
+        if (box.Kind == TKind::ListItem) PlaceMarker(box, innerLeft, y, firstLine);
         AddMargin(flow, box.MarginBottom);
         return y;
     }
@@ -288,6 +288,9 @@ private:
     }
 
     void PlaceFloat(const THtmlAtom& atom, int y, int left, int width, TFlow& flow) {
+        // Floats wholly above y take no more room: the flow only moves down.
+        y = std::max(y, flow.FloatTop);
+        std::erase_if(flow.Floats, [y](const TFloatArea& area) { return area.Bottom <= y; });
         int lineLeft = 0, lineRight = 0;
         LineBounds(flow, y, left, width, lineLeft, lineRight);
         // Below the other floats when it does not fit beside them.
@@ -314,6 +317,7 @@ private:
         item.Link = atom.Link;
         out_.Items.push_back(std::move(item));
         flow.Floats.push_back(TFloatArea{x, x + atom.Width, y + atom.Ascent, leftSide});
+        flow.FloatTop = y;
     }
 
     THtmlWidths RunWidths(const THtmlBox& run) const {
@@ -342,7 +346,7 @@ private:
     // ---- Lists and rules --------------------------------------------------------------
 
     // The marker sits left of the item, on its first line's baseline.
-    void PlaceMarker(const THtmlBox& item, int innerLeft, int y, size_t firstLine, size_t markerAt) {
+    void PlaceMarker(const THtmlBox& item, int innerLeft, int y, size_t firstLine) {
         const THtmlFont& font = out_.Fonts[static_cast<size_t>(item.MarkerFont)];
         const THtmlFontMetrics& metrics = metrics_[static_cast<size_t>(item.MarkerFont)];
         const int width = measurer_.TextWidth(font, item.Marker);
@@ -356,7 +360,7 @@ private:
         marker.Font = item.MarkerFont;
         marker.Color = item.MarkerColor;
         marker.Text = item.Marker;
-        out_.Items.insert(out_.Items.begin() + static_cast<std::ptrdiff_t>(markerAt), std::move(marker));
+        out_.Items.push_back(std::move(marker));
     }
 
     int LayOutRule(const THtmlBox& rule, int left, int width, int y, TFlow& flow) {
