@@ -43,6 +43,9 @@ public:
     TMediaPlayer MediaPlayer1;
     TDriveComboBox drv;
 
+    // The closing-page window, which the installation run shows; set by the program entry.
+    TForm* Form2 = nullptr;
+
     // Components.
     TBatchUnZip BatchUnZip1;  // the payload
     TBatchUnZip BatchUnZip2;  // the inner media archive
