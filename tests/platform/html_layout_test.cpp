@@ -185,8 +185,10 @@ TEST(HtmlLayoutTest, PageColourRulesAndLinkAreas) {
     EXPECT_EQ(rule->Height, 3);
     EXPECT_EQ(rule->Width, 184);
     EXPECT_EQ(rule->Thickness, 1) << "noshade: solid";
-    EXPECT_EQ(Placed(layout), (Strings{"a@8,8", "go@8,43", "to@32,43", "the@56,43", "site@88,43"}));
+    EXPECT_EQ(Placed(layout), (Strings{"a@8,8", "go@8,43", "to@32,43", "the@56,43", " @80,43", "site@88,43"}))
+        << "the space between a link's words is part of the link";
     EXPECT_EQ(layout.LinkAt(60, 50), 0);
+    EXPECT_EQ(layout.LinkAt(84, 50), 0);
     EXPECT_EQ(layout.LinkAt(20, 50), -1);
     EXPECT_EQ(layout.Height, 43 + 16 + 8);
     EXPECT_EQ(Laid("x", 200).Background, 0xFFFFFFu) << "the viewer's default";

@@ -152,6 +152,7 @@ private:
         std::string Text;  // a word's characters on this line (a long word is cut)
         int X;
         int Width;
+        int SpaceBefore;   // the space between it and the atom before it
     };
 
     struct TLine {
@@ -200,7 +201,8 @@ private:
         if (!line.Placed.empty() && line.Used + line.PendingSpace + atomWidth > line.Right - line.Left)
             y = FinishLine(run, line, nullptr, y, left, width, flow);
         if (line.Placed.empty()) line.PendingSpace = 0;
-        line.Placed.push_back(TPlaced{&atom, std::move(text), line.Used + line.PendingSpace, atomWidth});
+        line.Placed.push_back(
+            TPlaced{&atom, std::move(text), line.Used + line.PendingSpace, atomWidth, line.PendingSpace});
         line.Used += line.PendingSpace + atomWidth;
         line.PendingSpace = 0;
         return y;
@@ -252,8 +254,24 @@ private:
             if (run.Align == THtmlAlign::Right) shift = std::max(room - line.Used, 0);
             const int x0 = line.Left + shift;
             const int baseline = y + ascent;
+            const THtmlAtom* before = nullptr;
             for (const TPlaced& placed : line.Placed) {
                 const THtmlAtom& atom = *placed.Atom;
+                // A link underlines, and answers clicks on, the spaces between its words.
+                if (before && placed.SpaceBefore > 0 && atom.Link >= 0 && before->Link == atom.Link &&
+                    before->Kind == TAtomKind::Word) {
+                    THtmlItem space;
+                    space.Left = x0 + placed.X - placed.SpaceBefore;
+                    space.Top = baseline - before->Ascent;
+                    space.Width = placed.SpaceBefore;
+                    space.Height = before->Ascent + before->Descent;
+                    space.Font = before->Font;
+                    space.Color = before->Color;
+                    space.Link = before->Link;
+                    space.Text = " ";
+                    out_.Items.push_back(std::move(space));
+                }
+                before = &atom;
                 THtmlItem item;
                 item.Left = x0 + placed.X;
                 item.Width = placed.Width;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "app/build_settings.h"
 #include "app/closing_page.h"
@@ -31,12 +32,16 @@ public:
     TImage Image1;
 };
 
-// Runs the action once the modal wait has begun.
-std::function<void()> g_inside;
-void CALLBACK RunInside(HWND, UINT, UINT_PTR timer, DWORD) {
+// Steps run one after the other once the modal wait has begun, a little
+// apart, so that the window handles what each step did before the next.
+std::vector<std::function<void()>> g_steps;
+void CALLBACK RunNextStep(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
-    auto action = std::move(g_inside);
-    action();
+    if (g_steps.empty()) return;
+    auto step = std::move(g_steps.front());
+    g_steps.erase(g_steps.begin());
+    if (!g_steps.empty()) SetTimer(nullptr, 0, 300, &RunNextStep);
+    step();
 }
 
 class ClosingPageWin32Test : public ::testing::Test {
@@ -55,19 +60,15 @@ protected:
         form_ = &application_.CreateForm<TForm2>(main_->Image1, qrvi_);
     }
 
-    // Shows the window modally; inside the wait, takes its picture and
-    // runs close, which must end the wait.
-    TWindowShot ShowAndClose(const std::function<void(HWND)>& close) {
-        TWindowShot shot;
-        HWND window = TWin32Host::FormWindow(form_);
-        g_inside = [&] {
-            shot = ShootClientArea(window);
-            close(window);
-        };
-        SetTimer(nullptr, 0, 300, &RunInside);
+    // Shows the window modally and runs the steps inside the wait; the last
+    // must end it.
+    void ShowWith(std::vector<std::function<void()>> steps) {
+        g_steps = std::move(steps);
+        SetTimer(nullptr, 0, 300, &RunNextStep);
         form_->ShowModal();
-        return shot;
     }
+
+    HWND Window() const { return TWin32Host::FormWindow(form_); }
 
     TWin32Host host_;
     TApplication application_{host_};
@@ -85,16 +86,28 @@ bool Dark(uint32_t rgb) { return (rgb >> 16) < 0x60 && ((rgb >> 8) & 0xFF) < 0x6
 }  // namespace
 
 TEST_F(ClosingPageWin32Test, ShowsTheSamplePageWithItsPictureAndCloses) {
-    const TWindowShot shot = ShowAndClose([](HWND window) {
-        // A click on "Close", as the mouse gives it.
-        HWND button = ChildWindowFromPoint(window, POINT{540, 386});
-        if (!button || button == window) {
-            ADD_FAILURE() << "no Close button";
-            PostMessageA(window, WM_CLOSE, 0, 0);
-            return;
-        }
-        SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
-        SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    // The "Close" button's middle, in the window and on the screen.
+    const POINT close{548, 387};
+    TWindowShot shot, hovered;
+    ShowWith({
+        [&] {
+            shot = ShootClientArea(Window());
+            POINT at = close;
+            ClientToScreen(Window(), &at);
+            SetCursorPos(at.x, at.y);
+        },
+        [&] { hovered = ShootClientArea(Window()); },
+        [&] {
+            // A click on "Close", as the mouse gives it.
+            HWND button = ChildWindowFromPoint(Window(), close);
+            if (!button || button == Window()) {
+                ADD_FAILURE() << "no Close button";
+                PostMessageA(Window(), WM_CLOSE, 0, 0);
+                return;
+            }
+            SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+            SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+        },
     });
     EXPECT_FALSE(form_->Visible()) << "Close ends the wait";
     ASSERT_EQ(shot.Width, 592);
@@ -105,6 +118,8 @@ TEST_F(ClosingPageWin32Test, ShowsTheSamplePageWithItsPictureAndCloses) {
     EXPECT_EQ(shot.At(300, 400), kBackdrop);
     EXPECT_EQ(shot.At(520, 395), 0xFFFFF6u) << "the Close button's face";
     EXPECT_EQ(shot.At(512, 376), 0x000000u) << "its frame";
+    ASSERT_EQ(hovered.Width, 592);
+    EXPECT_EQ(hovered.At(520, 395), 0xFFFF00u) << "yellow while the mouse is over it";
     // The page: white, with dark text (heading, paragraphs) and the warm picture.
     const int inside = 577 * 361;
     EXPECT_GT(shot.Count(8, 8, 577, 361, [](uint32_t p) { return p == 0xFFFFFF; }), inside / 2);
@@ -113,7 +128,7 @@ TEST_F(ClosingPageWin32Test, ShowsTheSamplePageWithItsPictureAndCloses) {
 }
 
 TEST_F(ClosingPageWin32Test, TheCloseBoxEndsTheWaitToo) {
-    ShowAndClose([](HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); });
+    ShowWith({[&] { PostMessageA(Window(), WM_CLOSE, 0, 0); }});
     EXPECT_FALSE(form_->Visible());
     EXPECT_TRUE(form_->PageLoaded());
     EXPECT_FALSE(application_.Terminated());

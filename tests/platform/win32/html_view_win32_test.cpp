@@ -87,6 +87,28 @@ TEST_F(HtmlViewWin32Test, GifAndPngPicturesShowWhereTheLayoutPutsThem) {
     SaveShot(shot, ScratchDir("shots") + "\\pictures.bmp");
 }
 
+TEST_F(HtmlViewWin32Test, APageOfEveryKindShowsItsColours) {
+    form.Show();
+    Load("<body bgcolor=#ffffee text=#202020 link=#0000cc>"
+         "<center><h1>Welcome</h1></center>"
+         "<p>Visit <a href=\"http://www.example.com/\">our site</a> &copy; 2026 &ndash; &euro;5."
+         "<p align=right><font face=Arial size=2 color=red>small red Arial on the right</font>"
+         "<ul><li>one<li><i>two</i><li><u>three</u></ul><ol><li>first<li>second</ol><hr>"
+         "<table border=2 cellpadding=4 bgcolor=#ccffcc width=80%><tr><th>Name<th>Value"
+         "<tr><td bgcolor=#ffcccc>cell<td>text that is long enough to wrap in its own cell of the table</table>"
+         "<pre>  fixed    text\n\tafter a tab</pre>");
+    const TWindowShot shot = ShootClientArea(TWin32Host::FormWindow(&form));
+    SaveShot(shot, ScratchDir("shots") + "\\every-kind.bmp");
+    auto count = [&](uint32_t colour) { return shot.Count(9, 9, 575, 359, [&](uint32_t p) { return p == colour; }); };
+    EXPECT_GT(count(0xFFFFEE), 577 * 361 / 3) << "the page colour";
+    EXPECT_GT(count(0xCCFFCC), 2000) << "the table's colour";
+    EXPECT_GT(count(0xFFCCCC), 300) << "the cell's colour";
+    const auto reddish = [](uint32_t p) { return (p >> 16) > 0xC0 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80; };
+    EXPECT_GT(shot.Count(9, 9, 575, 359, reddish), 20) << "the red text";
+    const auto linkish = [](uint32_t p) { return (p >> 16) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) > 0x90; };
+    EXPECT_GT(shot.Count(9, 9, 575, 359, linkish), 20) << "the link";
+}
+
 TEST_F(HtmlViewWin32Test, ALongPageScrollsByBarWheelAndKeys) {
     form.Show();
     Load("<p>short");
