@@ -268,7 +268,7 @@ private:
                     space.Font = before->Font;
                     space.Color = before->Color;
                     space.Link = before->Link;
-                    space.Text = " ";
+                    space.Text.assign(1, ' ');
                     out_.Items.push_back(std::move(space));
                 }
                 before = &atom;
