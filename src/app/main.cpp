@@ -1,8 +1,10 @@
 // The installer's program entry: it narrows where system libraries may come
 // from before anything else loads, then sets up the application on real
 // windows, creates the main window (whose creation runs the whole start-up)
-// and runs the message loop until the application is asked to end.
+// and then the closing-page window, which copies the main window's
+// background, and runs the message loop until the application is asked to end.
 #include "app/build_settings.h"
+#include "app/closing_page.h"
 #include "app/main_form.h"
 #include "platform/toolkit.h"
 #include "platform/win32/toolkit_system.h"
@@ -13,7 +15,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     TWin32Host host;
     TApplication application(host);
     application.Title = ApplicationTitle();
-    application.CreateForm<TForm1>();
+    TForm1& form1 = application.CreateForm<TForm1>();
+    form1.Form2 = &application.CreateForm<TForm2>(form1.Image1, form1.BesideExe("qrvi.zip"));
     application.Run();
     return 0;
 }

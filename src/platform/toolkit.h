@@ -83,6 +83,8 @@ enum class TScrollCode {
 // What kind of control an object is, so a host can pick its peer.
 enum class TControlKind {
     Form, Label, SpeedButton, Image, Memo, ScrollBar, ProgressBar, DriveComboBox, MediaPlayer,
+    HtmlView,           // THtmlView, toolkit_html.h
+    StyledSpeedButton,  // TStyledSpeedButton, toolkit_styled_button.h
 };
 
 // What changed on a control, so a peer can update only that.

@@ -144,6 +144,10 @@ std::unique_ptr<TControlPeer> CreateScrollBarPeer(TScrollBar& scrollBar);
 std::unique_ptr<TControlPeer> CreateProgressBarPeer(TProgressBar& progressBar);
 std::unique_ptr<TControlPeer> CreateDriveComboBoxPeer(TDriveComboBox& driveBox);
 std::unique_ptr<TControlPeer> CreateMediaPlayerPeer(TMediaPlayer& player);
+class THtmlView;
+class TStyledSpeedButton;
+std::unique_ptr<TControlPeer> CreateHtmlViewPeer(THtmlView& view);
+std::unique_ptr<TControlPeer> CreateStyledSpeedButtonPeer(TStyledSpeedButton& button);
 
 // Conversions between TBitmap pixels and GDI bitmaps.
 TOwnedBitmap BitmapFromPixels(const TBitmap& bitmap);

@@ -9,6 +9,8 @@
 
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "platform/toolkit_html.h"
+#include "platform/toolkit_styled_button.h"
 #include "platform/win32/toolkit_batch_ui.h"
 #include "platform/win32/toolkit_drives.h"
 #include "platform/win32/toolkit_peer.h"
@@ -86,6 +88,9 @@ std::unique_ptr<TControlPeer> TWin32Host::CreatePeer(TControl& control) {
     case TControlKind::ProgressBar: return CreateProgressBarPeer(static_cast<TProgressBar&>(control));
     case TControlKind::DriveComboBox: return CreateDriveComboBoxPeer(static_cast<TDriveComboBox&>(control));
     case TControlKind::MediaPlayer: return CreateMediaPlayerPeer(static_cast<TMediaPlayer&>(control));
+    case TControlKind::HtmlView: return CreateHtmlViewPeer(static_cast<THtmlView&>(control));
+    case TControlKind::StyledSpeedButton:
+        return CreateStyledSpeedButtonPeer(static_cast<TStyledSpeedButton&>(control));
     case TControlKind::Form: break;
     }
     return nullptr;
