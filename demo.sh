@@ -6,8 +6,9 @@
 # With a display ($DISPLAY set) the installer opens there and the script
 # waits until it is closed. Without one it runs on a virtual display, waits
 # for the window, saves a screenshot to build/demo/installer.png, accepts the
-# licence, installs the sample into the Wine prefix and saves the final box
-# over the window to build/demo/installed.png. Installs what is missing first.
+# licence, installs the sample into the Wine prefix, saves the closing page to
+# build/demo/closing.png and the final box over the window to
+# build/demo/installed.png. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -57,24 +58,29 @@ fi
 
 echo "=== No display: running the installer on a virtual one"
 shot=$demo/installer.bmp
+closing=$demo/closing.bmp
 installed=$demo/installed.bmp
-rm -f "$shot" "$installed" "$demo/installer.png" "$demo/installed.png"
+rm -f "$shot" "$closing" "$installed" "$demo/installer.png" "$demo/closing.png" "$demo/installed.png"
 rm -rf "$WINEPREFIX/drive_c/Quillon"
 # The test driver waits for the window, rests the pointer on the background
 # so that no button shows as hot and takes the window's picture. Then it
 # steps the agreement to its end and presses "Accept": the sample installs
-# into C:\Quillon\Sample of the Wine prefix, with its shortcuts there, and the
-# picture of "Installation Done" over the window is taken before its OK.
+# into C:\Quillon\Sample of the Wine prefix, with its shortcuts there; the
+# pictures of the closing page and of "Installation Done" over the window are
+# taken before they are closed.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 (cd "$demo" && xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/wine.sh" "$windows" \
     "$build/tests/e2e_driver.exe" "start=$(windows_path "$demo/sample-setup.exe")" window hover=300,305 \
     "shot=$(windows_path "$shot")" scroll-to-max-less=0 click=Accept \
+    page "shot=$(windows_path "$closing")" click=Close page-closed \
     'dialog=Product installed here: c:\Quillon\Sample\' "shot=$(windows_path "$installed")" ok exit) \
     2>"$demo/wine.log"
 convert "$shot" "$demo/installer.png"
+convert "$closing" "$demo/closing.png"
 convert "$installed" "$demo/installed.png"
-rm -f "$shot" "$installed"
+rm -f "$shot" "$closing" "$installed"
 echo "Screenshot of the licence: $demo/installer.png"
+echo "Screenshot of the closing page: $demo/closing.png"
 echo "Screenshot after Accept: $demo/installed.png"
 echo "Installed into $WINEPREFIX/drive_c/Quillon/Sample:"
 ls -R "$WINEPREFIX/drive_c/Quillon/Sample"

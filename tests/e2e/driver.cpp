@@ -27,6 +27,11 @@
 //   exists=NAME           NAME exists next to the installer
 //   absent=NAME           NAME does not exist next to the installer
 //   folder=NAME=A,B       the folder NAME next to the installer holds A, B only
+//   page                  wait for the closing page; the steps that follow
+//                         (click, shot, text checks) work on it
+//   close-box             close the closing page with its close box
+//   page-closed           wait until the closing page is gone; the steps
+//                         work on the main window again
 //   exit                  wait for the installer to end
 //
 // It prints one line per step and stops at the first failure, which it
@@ -58,6 +63,8 @@ PROCESS_INFORMATION installer{};
 std::string installerFolder;
 HWND dialog = nullptr;
 HWND mainWindow = nullptr;
+// The main window while the closing page stands in for it.
+HWND formerMain = nullptr;
 
 std::string WindowText(HWND window) {
     char text[4096] = {};
@@ -412,6 +419,27 @@ void RunStep(const std::string& step) {
         std::string shown;
         for (const std::string& name : found) shown += (shown.empty() ? "" : ",") + name;
         Expect(found == expected, folder + " holds " + (shown.empty() ? "nothing" : shown));
+    } else if (verb == "page") {
+        HWND page = WaitFor(
+            []() -> HWND {
+                for (HWND window : TopWindows())
+                    if (ClassOf(window) == "TForm2") return window;
+                return nullptr;
+            },
+            "the closing page");
+        formerMain = Main();
+        mainWindow = page;
+        // The page lays out and asks for its pictures as it shows.
+        Sleep(1000);
+    } else if (verb == "close-box") {
+        PostMessageA(Main(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (verb == "page-closed") {
+        Expect(formerMain != nullptr, "no closing page (use the step page first)");
+        HWND page = Main();
+        WaitFor([&]() -> HWND { return IsWindow(page) && IsWindowVisible(page) ? nullptr : GetDesktopWindow(); },
+                "the closing page to close");
+        mainWindow = formerMain;
+        formerMain = nullptr;
     } else if (verb == "exit") {
         Expect(WaitForSingleObject(installer.hProcess, kTimeoutMs) == WAIT_OBJECT_0, "the installer did not end");
     } else {

@@ -8,7 +8,8 @@
 #   BUILD_DIR  a Windows build tree: installer.exe, installer.settings,
 #              make-installer.exe, driver
 #   ARCH       its width, win32 or win64 (which Wine runs it)
-#   CASE       prefix | bare | no-control | sample | sample-steps | signed | install | program
+#   CASE       prefix | bare | no-control | sample | sample-steps | signed | install | program |
+#              closing | closing-box
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 # The installing cases write into that prefix's drive C and user folders;
 # Wine's menu builder is kept out, so shortcuts stay inside the prefix.
@@ -152,9 +153,17 @@ signed)
     diff <(wine "$build/stubzip.exe" list "$installer" | tr -d '\r') \
         <(wine "$build/stubzip.exe" list "$case_dir/unsigned.exe" | tr -d '\r')
     wine "$build/stubzip.exe" test "$installer" -p "$password"
+    # It shows its agreement and installs the sample, closing page included.
+    dest=$WINEPREFIX/drive_c/Quillon/Sample
+    rm -rf "$WINEPREFIX/drive_c/Quillon"
     drive "start=$(windows_path "$installer")" window "shot=$(windows_path "$shots/signed.bmp")" \
         "memo-starts=QUILLON SAMPLE TOOLS 1.0 - LICENCE AGREEMENT" disabled=Accept exists=qrvi.zip \
-        folder=tmp=wizard.mp3 scroll-to-max-less=1 disabled=Accept scroll-steps=1 enabled=Accept "click=NOT Accepted" exit
+        folder=tmp=wizard.mp3 scroll-to-max-less=1 disabled=Accept scroll-steps=1 enabled=Accept click=Accept \
+        page click=Close page-closed 'dialog=Product installed here: c:\Quillon\Sample\' ok exit
+    for file in readme.txt quillon.ico data/settings.ini; do
+        cmp "$source_dir/examples/sample/payload/$file" "$dest/$file"
+    done
+    echo "ok   the signed installer installed the payload, byte for byte"
     ;;
 install)
     # The sample installs into drive C's folder of control line 2. A read-only
@@ -220,6 +229,28 @@ program)
     started=$(cat "$dest/started.txt" 2>/dev/null || true)
     [ "${started,,}" = 'c:\quillon\marker' ] || { echo "FAIL the program ran in \"$started\"" >&2; exit 1; }
     echo "ok   the program ran in $started"
+    ;;
+closing)
+    # The sample's closing page shows after the payload, with its picture, on
+    # the copied background; "Close" ends the wait and "Installation Done"
+    # follows.
+    pack --build-dir "$build" "$source_dir/examples/sample" "$installer"
+    rm -rf "$WINEPREFIX/drive_c/Quillon"
+    drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
+        page "shot=$(windows_path "$shots/closing.bmp")" click=Close page-closed \
+        'dialog=Product installed here: c:\Quillon\Sample\' ok exit
+    ;;
+closing-box)
+    # A page inside a folder of qrvi.zip: the page window shows, empty; its
+    # close box ends the wait as "Close" does.
+    copy_sample "$case_dir/package"
+    mkdir -p "$case_dir/package/media/pages"
+    cp "$source_dir/examples/sample/media/goodbye.htm" "$case_dir/package/media/pages/goodbye.htm"
+    pack --build-dir "$build" "$case_dir/package" "$installer"
+    rm -rf "$WINEPREFIX/drive_c/Quillon"
+    drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
+        page "shot=$(windows_path "$shots/closing-empty.bmp")" close-box page-closed \
+        'dialog=Product installed here: c:\Quillon\Sample\' ok exit
     ;;
 *)
     echo "unknown case $case_name" >&2
