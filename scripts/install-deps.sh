@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev   # native, sanitizer and fuzz builds
     googletest zlib1g-dev                            # unit tests; zlib for benchmarks only
+    libdeflate-dev libz-mingw-w64-dev valgrind       # the peers and instruction counts of the benchmarks
     g++-mingw-w64-i686 g++-mingw-w64-x86-64          # the 32-bit and 64-bit Windows builds
     wine wine32:i386 wine64                          # running them
     xvfb xauth x11-apps imagemagick                  # a display and screenshots for the window tests
