@@ -94,8 +94,11 @@ void THuffmanDecodeTree::Build(const uint8_t* lengths, int start, int count, con
     }
     uint32_t* table = table_.get();
     table[0] = kUnassignedEntry;
+    const bool distances = alphabet == TAlphabet::DeflateDistance || alphabet == TAlphabet::Deflate64Distance;
+    const int mainBits = std::min(longest, distances ? kFastDistanceMainBits : kFastMainBits);
+    uint8_t widest[static_cast<size_t>(1) << kFastMainBits] = {};
     if (longest == 0) {
-        BuildFast(alphabet);
+        BuildFast(alphabet, mainBits, widest);
         return;
     }
     table[1] = kUnassignedEntry;
@@ -134,9 +137,13 @@ void THuffmanDecodeTree::Build(const uint8_t* lengths, int start, int count, con
             const uint32_t extra = (symbol >= extraOffset && extraBits != nullptr) ? extraBits[symbol - extraOffset] : 0;
             const uint32_t index = Reverse(next[length]++, length);
             table[index] = (extra << 24) | (static_cast<uint32_t>(length) << 16) | static_cast<uint32_t>(symbol);
+            if (length > mainBits) {
+                uint8_t& prefixWidest = widest[index & LowBits(static_cast<unsigned>(mainBits))];
+                prefixWidest = std::max(prefixWidest, static_cast<uint8_t>(length));
+            }
         }
     }
-    BuildFast(alphabet);
+    BuildFast(alphabet, mainBits, widest);
 }
 
 namespace {
@@ -171,31 +178,18 @@ uint32_t FastEntry(uint32_t entry, THuffmanDecodeTree::TAlphabet alphabet) {
 
 }  // namespace
 
-// The main part covers the low FastMainBits bits of a code. An index whose
-// code is longer gets a sub-table as wide as the longest code that begins
-// with those bits, filled from the step table, where that code and every
-// shorter one with the same beginning stand at every index 2^length apart.
-void THuffmanDecodeTree::BuildFast(TAlphabet alphabet) {
+// The main part covers the low mainBits bits of a code. An index whose code
+// is longer gets a sub-table as wide as the longest code that begins with
+// those bits, filled from the step table, where that code and every shorter
+// one with the same beginning stand at every index 2^length apart.
+void THuffmanDecodeTree::BuildFast(TAlphabet alphabet, int mainBits, const uint8_t* widest) {
     if (alphabet == TAlphabet::None) return;
-    const int longest = lookupBitLength_;
-    const int mainBits = std::min(longest, kFastMainBits);
     const size_t mainSize = static_cast<size_t>(1) << mainBits;
-    const size_t stepSize = static_cast<size_t>(1) << longest;
     const uint32_t* table = table_.get();
 
-    uint8_t subBits[static_cast<size_t>(1) << kFastMainBits] = {};
     size_t total = mainSize;
-    if (longest > mainBits) {
-        for (size_t i = 0; i < mainSize; ++i) {
-            if (table[i] != kUnassignedEntry && EntryCodeLength(table[i]) <= static_cast<uint32_t>(mainBits)) continue;
-            int widest = 0;
-            for (size_t k = i; k < stepSize; k += mainSize) {
-                if (table[k] != kUnassignedEntry) widest = std::max(widest, static_cast<int>(EntryCodeLength(table[k])));
-            }
-            if (widest <= mainBits) continue;
-            subBits[i] = static_cast<uint8_t>(widest - mainBits);
-            total += static_cast<size_t>(1) << subBits[i];
-        }
+    for (size_t i = 0; i < mainSize; ++i) {
+        if (widest[i] > mainBits) total += static_cast<size_t>(1) << (widest[i] - mainBits);
     }
     if (total > fastCapacity_) {
         fast_.reset(new uint32_t[total]);
@@ -205,13 +199,13 @@ void THuffmanDecodeTree::BuildFast(TAlphabet alphabet) {
     fastMainBits_ = mainBits;
     size_t next = mainSize;
     for (size_t i = 0; i < mainSize; ++i) {
-        if (subBits[i] == 0) {
+        if (widest[i] <= mainBits) {
             fast[i] = FastEntry(table[i], alphabet);
             continue;
         }
-        fast[i] = static_cast<uint32_t>(next) << 16 | kFastSubTable | static_cast<uint32_t>(subBits[i]) << 4 |
-                  static_cast<uint32_t>(mainBits);
-        const size_t width = static_cast<size_t>(1) << subBits[i];
+        const uint32_t subBits = static_cast<uint32_t>(widest[i] - mainBits);
+        fast[i] = static_cast<uint32_t>(next) << 16 | kFastSubTable | subBits << 4 | static_cast<uint32_t>(mainBits);
+        const size_t width = static_cast<size_t>(1) << subBits;
         for (size_t j = 0; j < width; ++j) fast[next + j] = FastEntry(table[i + (j << mainBits)], alphabet);
         next += width;
     }

@@ -1,7 +1,7 @@
 // THuffmanDecodeTree: the decode tables of one canonical Huffman code of
 // Deflate (RFC 1951 section 3.2.2). The step table resolves every code by one
 // lookup of the next LookupBitLength input bits. The fast table, for the
-// decoder's fast path, has a main part of at most kFastMainBits bits whose
+// decoder's fast path, has a main part of at most 11 bits (8 for distances) whose
 // entries for longer codes point to sub-tables, and entries that carry what a
 // symbol means (literal byte, length or distance base with its extra bits).
 // It judges a set of code lengths (CodeSpace) but raises no data error
@@ -44,7 +44,7 @@ public:
     // The whole table, 2 to the power LookupBitLength entries.
     const uint32_t* Table() const { return table_.get(); }
     // The fast table. An entry holds in bits 0 to 3 the length of its code
-    // (in a pointer to a sub-table: kFastMainBits), in bits 4 to 8 the count
+    // (in a pointer to a sub-table: FastMainBits), in bits 4 to 8 the count
     // of extra bits after the code (in a pointer: the sub-table's bits), one
     // of the flags below, and in bits 16 to 31 its value: the literal byte,
     // the length or distance base, or where the sub-table starts. An entry
@@ -60,8 +60,11 @@ public:
     static constexpr uint32_t FastCodeLength(uint32_t entry) { return entry & 15; }
     static constexpr uint32_t FastExtraBits(uint32_t entry) { return (entry >> 4) & 31; }
     static constexpr uint32_t FastValue(uint32_t entry) { return entry >> 16; }
-    // The main part's width: codes of up to this many bits take one lookup.
-    static constexpr int kFastMainBits = 10;
+    // The main part's widest: codes of up to this many bits take one lookup.
+    // Distance codes are fewer and seldom that long; their narrower main
+    // part is quicker to build.
+    static constexpr int kFastMainBits = 11;
+    static constexpr int kFastDistanceMainBits = 8;
 
 private:
     int alphabetSize_;
@@ -69,7 +72,8 @@ private:
     int lookupBitLength_ = 0;
     size_t capacity_ = 0;
     std::unique_ptr<uint32_t[]> table_;
-    void BuildFast(TAlphabet alphabet);
+    // widest: per main index, the longest code that begins with its bits.
+    void BuildFast(TAlphabet alphabet, int mainBits, const uint8_t* widest);
     int fastMainBits_ = 0;
     size_t fastCapacity_ = 0;
     std::unique_ptr<uint32_t[]> fast_;
