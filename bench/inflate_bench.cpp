@@ -1,13 +1,24 @@
-// Inflate speed, side by side with zlib: the same raw Deflate streams decoded
-// by Inflate (CRC-32 included, output through a stream) and by zlib's inflate
-// (raw, windowBits -15) followed by zlib's crc32, in one process. The corpus
-// is built from what the machine has: C headers (text), programs from
-// /usr/bin, and already-compressed files; each is compressed by zlib at
-// levels 1, 6 and 9. A Deflate64 member made by 7zz is decoded as well (zlib
-// has no Deflate64). Times are the best of several turns, in thread CPU time.
-//   inflate_bench [--quick] [--seconds=S] [--work=DIR]
+// Inflate speed, side by side with zlib (and libdeflate where the build has
+// it): the same raw Deflate streams decoded by Inflate (CRC-32 included,
+// output through a stream), by zlib's inflate (raw, windowBits -15) followed
+// by zlib's crc32, and by libdeflate's whole-buffer decompressor followed by
+// its crc32, in one process. The corpus is built from what the machine has:
+// C headers (text), programs from /usr/bin, and already-compressed files;
+// each is compressed by zlib at levels 1, 6 and 9. A Deflate64 member made by
+// 7zz is decoded as well (zlib has no Deflate64). Times are the best of
+// several turns, in thread CPU time.
+//   inflate_bench [--quick] [--seconds=S] [--work=DIR] [--corpus=DIR]
+//   inflate_bench --save-corpus=DIR [--quick]
+//   inflate_bench --corpus=DIR --once=ours|zlib|libdeflate --stream=NAME
+// --save-corpus writes the corpus and its streams to DIR, so that the 64-bit
+// and the Windows builds decode the very same streams (--corpus=DIR); --once
+// decodes one saved stream once, inside MeasuredDecode, for an instruction
+// count of that call alone (callgrind's --toggle-collect=MeasuredDecode).
 #include <time.h>
 #include <zlib.h>
+#ifdef STUB_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -94,18 +105,28 @@ double ThreadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Best times of two decoders, run in turns for at least the given seconds
-// (and 5 turns each), so a busy machine slows both alike.
-std::pair<double, double> BestTimes(const std::function<void()>& first, const std::function<void()>& second,
-                                    double seconds) {
-    double best[2] = {1e30, 1e30};
+// Best time per call of each decoder, run in turns for at least the given
+// seconds (and 5 turns each), so a busy machine slows all alike. A turn
+// repeats its call until a tenth of a second has passed: thread times on
+// Windows come in ticks of 10 to 16 milliseconds.
+std::vector<double> BestTimes(const std::vector<std::function<void()>>& decoders, double seconds) {
+    std::vector<double> best(decoders.size(), 1e30);
     const double start = Now();
-    for (int turn = 0; turn < 10 || Now() - start < 2 * seconds; ++turn) {
+    for (int turn = 0; turn < 5 * static_cast<int>(decoders.size()) ||
+                       Now() - start < seconds * static_cast<double>(decoders.size());
+         ++turn) {
+        const size_t which = static_cast<size_t>(turn) % decoders.size();
         const double t0 = ThreadSeconds();
-        (turn % 2 == 0 ? first : second)();
-        best[turn % 2] = std::min(best[turn % 2], ThreadSeconds() - t0);
+        int calls = 0;
+        double elapsed;
+        do {
+            decoders[which]();
+            ++calls;
+            elapsed = ThreadSeconds() - t0;
+        } while (elapsed < 0.1);
+        best[which] = std::min(best[which], elapsed / calls);
     }
-    return {best[0], best[1]};
+    return best;
 }
 
 // Files below the roots, in name order, until limit bytes are gathered.
@@ -177,10 +198,100 @@ uint32_t OursInflate(const uint8_t* stream, size_t size, TSinkStream& sink, bool
     return Inflate(&source, &sink, &settings);
 }
 
+#ifdef STUB_HAVE_LIBDEFLATE
+// libdeflate's whole-buffer decompression into out, then its crc32.
+uint32_t LibdeflateInflate(libdeflate_decompressor* decompressor, const Bytes& stream, Bytes& out,
+                           size_t& produced) {
+    if (libdeflate_deflate_decompress(decompressor, stream.data(), stream.size(), out.data(), out.size(),
+                                      &produced) != LIBDEFLATE_SUCCESS) {
+        std::fprintf(stderr, "libdeflate failed\n");
+        std::abort();
+    }
+    return libdeflate_crc32(0, out.data(), produced);
+}
+#endif
+
 struct TCorpusFile {
-    std::string name;
+    std::string name;  // shown in the table
+    std::string key;   // names its files in a saved corpus
     Bytes data;
 };
+
+constexpr int kLevels[] = {1, 6, 9};
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
+}
+
+bool ReadWholeFile(const std::string& path, Bytes& out) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    out.clear();
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) out.insert(out.end(), chunk, chunk + n);
+    std::fclose(file);
+    return true;
+}
+
+bool WriteWholeFile(const std::string& path, const Bytes& data) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+std::string StreamName(const std::string& key, int level) { return key + "-" + std::to_string(level) + ".deflate"; }
+
+// The decoders, as --once names them.
+enum class TDecoder { Ours, Zlib, Libdeflate };
+
+// The one call an instruction count covers; kept out of line so that its
+// name marks it.
+__attribute__((noinline)) uint32_t MeasuredDecode(TDecoder decoder, const Bytes& stream, Bytes& out,
+                                                  TSinkStream& sink) {
+    size_t produced = 0;
+    switch (decoder) {
+    case TDecoder::Ours: return OursInflate(stream.data(), stream.size(), sink, false);
+    case TDecoder::Zlib: return ZlibInflate(stream, out, produced);
+    case TDecoder::Libdeflate:
+#ifdef STUB_HAVE_LIBDEFLATE
+    {
+        libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+        const uint32_t crc = LibdeflateInflate(decompressor, stream, out, produced);
+        libdeflate_free_decompressor(decompressor);
+        return crc;
+    }
+#else
+        break;
+#endif
+    }
+    std::fprintf(stderr, "this build has no libdeflate\n");
+    std::exit(2);
+}
+
+// --once: decode the saved stream NAME once. The output size comes from the
+// corpus file the stream was made of.
+int DecodeOnce(const std::string& corpus, const std::string& decoderName, const std::string& name) {
+    const TDecoder decoder = decoderName == "zlib"         ? TDecoder::Zlib
+                             : decoderName == "libdeflate" ? TDecoder::Libdeflate
+                                                           : TDecoder::Ours;
+    Bytes stream, original;
+    const std::string key = name.substr(0, name.rfind('-'));
+    if (!ReadWholeFile(JoinPath(corpus, name), stream) || !ReadWholeFile(JoinPath(corpus, key + ".bin"), original)) {
+        std::fprintf(stderr, "cannot read %s or its corpus file in %s\n", name.c_str(), corpus.c_str());
+        return 1;
+    }
+    Bytes out(original.size() + 1);
+    TSinkStream sink(original.size());
+    const uint32_t crc = MeasuredDecode(decoder, stream, out, sink);
+    if (crc != Crc32Of(original.data(), original.size())) {
+        std::fprintf(stderr, "%s: wrong output for %s\n", decoderName.c_str(), name.c_str());
+        return 1;
+    }
+    std::printf("%zu\n", original.size());
+    return 0;
+}
 
 }  // namespace
 
@@ -188,35 +299,79 @@ int main(int argc, char** argv) {
     double seconds = 1.0;
     bool quick = false;
     std::string work = (fs::temp_directory_path() / "inflate_bench").string();
+    std::string corpusDir, saveDir, once, onceStream;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
         else if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::atof(argv[i] + 10);
         else if (std::strncmp(argv[i], "--work=", 7) == 0) work = argv[i] + 7;
+        else if (std::strncmp(argv[i], "--corpus=", 9) == 0) corpusDir = argv[i] + 9;
+        else if (std::strncmp(argv[i], "--save-corpus=", 14) == 0) saveDir = argv[i] + 14;
+        else if (std::strncmp(argv[i], "--once=", 7) == 0) once = argv[i] + 7;
+        else if (std::strncmp(argv[i], "--stream=", 9) == 0) onceStream = argv[i] + 9;
     }
+    if (!once.empty()) return DecodeOnce(corpusDir, once, onceStream);
     const size_t scale = quick ? 8 : 1;
 
-    std::vector<TCorpusFile> corpus;
-    corpus.push_back({"text (C headers)", Gather({"/usr/include"}, (16u << 20) / scale, [](const fs::path& p) {
-                          return p.extension() == ".h";
-                      })});
-    corpus.push_back({"executables (/usr/bin)", Gather({"/usr/bin"}, (24u << 20) / scale, [](const fs::path&) {
-                          return true;
-                      })});
-    corpus.push_back({"compressed (.gz files)",
-                      Gather({"/usr/share/doc", "/usr/share/man", "/usr/share"}, (10u << 20) / scale,
-                             [](const fs::path& p) { return EndsWith(p.string(), ".gz"); })});
+    std::vector<TCorpusFile> corpus = {
+        {"text (C headers)", "text", {}},
+        {"executables (/usr/bin)", "programs", {}},
+        {"compressed (.gz files)", "compressed", {}},
+    };
+    if (!corpusDir.empty()) {
+        for (TCorpusFile& file : corpus) {
+            if (!ReadWholeFile(JoinPath(corpusDir, file.key + ".bin"), file.data)) {
+                std::fprintf(stderr, "cannot read %s in %s\n", file.key.c_str(), corpusDir.c_str());
+                return 1;
+            }
+        }
+    } else {
+        corpus[0].data = Gather({"/usr/include"}, (16u << 20) / scale, [](const fs::path& p) {
+            return p.extension() == ".h";
+        });
+        corpus[1].data = Gather({"/usr/bin"}, (24u << 20) / scale, [](const fs::path&) { return true; });
+        corpus[2].data = Gather({"/usr/share/doc", "/usr/share/man", "/usr/share"}, (10u << 20) / scale,
+                                [](const fs::path& p) { return EndsWith(p.string(), ".gz"); });
+    }
+    if (!saveDir.empty()) {
+        std::error_code ec;
+        fs::create_directories(saveDir, ec);
+        for (const TCorpusFile& file : corpus) {
+            bool ok = WriteWholeFile(JoinPath(saveDir, file.key + ".bin"), file.data);
+            for (int level : kLevels)
+                ok = ok && WriteWholeFile(JoinPath(saveDir, StreamName(file.key, level)), RawDeflate(file.data, level));
+            if (!ok) {
+                std::fprintf(stderr, "cannot write the corpus to %s\n", saveDir.c_str());
+                return 1;
+            }
+        }
+        return 0;
+    }
+
+#ifdef STUB_HAVE_LIBDEFLATE
+    constexpr bool kLibdeflate = true;
+    libdeflate_decompressor* const decompressor = libdeflate_alloc_decompressor();
+#else
+    constexpr bool kLibdeflate = false;
+#endif
     size_t total = 0;
     for (const TCorpusFile& file : corpus) total += file.data.size();
-    std::printf("corpus: %.1f MB of output per level; MB/s of output per second of thread CPU time\n",
+    std::printf("corpus: %.1f MB of output per level; MB/s of output per second of thread CPU time;\n"
+                "ratios are the peer's time over ours (above 1: ours is faster)\n",
                 total / 1e6);
-    std::printf("%-26s %5s %10s %10s %10s %10s %7s\n", "file", "level", "in MB", "out MB", "ours MB/s", "zlib MB/s",
-                "ratio");
+    std::printf("%-26s %5s %8s %8s %9s %9s %9s %7s %7s\n", "file", "level", "in MB", "out MB", "ours MB/s",
+                "zlib MB/s", kLibdeflate ? "ldef MB/s" : "", "/zlib", kLibdeflate ? "/ldef" : "");
 
     bool allFaster = true;
     for (const TCorpusFile& file : corpus) {
         if (file.data.empty()) continue;
-        for (int level : {1, 6, 9}) {
-            const Bytes stream = RawDeflate(file.data, level);
+        for (int level : kLevels) {
+            Bytes stream;
+            if (corpusDir.empty()) {
+                stream = RawDeflate(file.data, level);
+            } else if (!ReadWholeFile(JoinPath(corpusDir, StreamName(file.key, level)), stream)) {
+                std::fprintf(stderr, "cannot read %s\n", StreamName(file.key, level).c_str());
+                return 1;
+            }
             const uint32_t expected = Crc32Of(file.data.data(), file.data.size());
             Bytes zout(file.data.size() + 1);
             TSinkStream sink(file.data.size());
@@ -230,14 +385,30 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "ours: wrong output for %s\n", file.name.c_str());
                 return 1;
             }
-            const auto [ours, theirs] = BestTimes([&] { OursInflate(stream.data(), stream.size(), sink, false); },
-                                                  [&] { ZlibInflate(stream, zout, produced); }, seconds);
+            std::vector<std::function<void()>> decoders = {
+                [&] { OursInflate(stream.data(), stream.size(), sink, false); },
+                [&] { ZlibInflate(stream, zout, produced); },
+            };
+#ifdef STUB_HAVE_LIBDEFLATE
+            decoders.push_back([&] { LibdeflateInflate(decompressor, stream, zout, produced); });
+#endif
+            const std::vector<double> times = BestTimes(decoders, seconds);
             const double mb = file.data.size() / 1e6;
-            std::printf("%-26s %5d %10.2f %10.2f %10.1f %10.1f %7.2f\n", file.name.c_str(), level, stream.size() / 1e6,
-                        mb, mb / ours, mb / theirs, theirs / ours);
-            if (ours > theirs) allFaster = false;
+            char libdeflateSpeed[16] = "", libdeflateRatio[16] = "";
+            if (times.size() > 2) {
+                std::snprintf(libdeflateSpeed, sizeof libdeflateSpeed, "%.1f", mb / times[2]);
+                std::snprintf(libdeflateRatio, sizeof libdeflateRatio, "%.2f", times[2] / times[0]);
+            }
+            std::printf("%-26s %5d %8.2f %8.2f %9.1f %9.1f %9s %7.2f %7s\n", file.name.c_str(), level,
+                        stream.size() / 1e6, mb, mb / times[0], mb / times[1], libdeflateSpeed, times[1] / times[0],
+                        libdeflateRatio);
+            std::fflush(stdout);
+            if (times[0] > times[1]) allFaster = false;
         }
     }
+#ifdef STUB_HAVE_LIBDEFLATE
+    libdeflate_free_decompressor(decompressor);
+#endif
 
     // Deflate64: a member made by 7zz from the executables.
     const Bytes& programs = corpus[1].data;
@@ -245,18 +416,14 @@ int main(int argc, char** argv) {
     fs::create_directories(work, ec);
     const fs::path input = fs::path(work) / "programs.bin";
     const fs::path zip = fs::path(work) / "programs-deflate64.zip";
-    {
-        std::ofstream out(input, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(programs.data()), static_cast<std::streamsize>(programs.size()));
-    }
+    WriteWholeFile(input.string(), programs);
     fs::remove(zip, ec);
     const std::string command = "cd '" + work + "' && 7zz a -tzip -mm=Deflate64 -mx=7 -bd -bso0 -bsp0 '" +
                                 zip.filename().string() + "' '" + input.filename().string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 || !fs::exists(zip)) {
+    Bytes archive;
+    if (std::system(command.c_str()) != 0 || !ReadWholeFile(zip.string(), archive)) {
         std::printf("deflate64: 7zz not available, skipped\n");
     } else {
-        std::ifstream in(zip, std::ios::binary);
-        const Bytes archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         auto get16 = [&](size_t at) { return static_cast<size_t>(archive[at] | archive[at + 1] << 8); };
         auto get32 = [&](size_t at) { return get16(at) | get16(at + 2) << 16; };
         const size_t method = get16(8);
@@ -269,10 +436,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "deflate64: wrong output\n");
             return 1;
         }
-        const double ours =
-            BestTimes([&] { OursInflate(archive.data() + offset, compressed, sink, true); }, [] {}, seconds).first;
-        std::printf("%-26s %5s %10.2f %10.2f %10.1f %10s %7s\n", "Deflate64 member (7zz -mx7)", "-", compressed / 1e6,
-                    programs.size() / 1e6, programs.size() / 1e6 / ours, "-", "-");
+        const double ours = BestTimes({[&] { OursInflate(archive.data() + offset, compressed, sink, true); }}, seconds)[0];
+        std::printf("%-26s %5s %8.2f %8.2f %9.1f\n", "Deflate64 member (7zz -mx7)", "-", compressed / 1e6,
+                    programs.size() / 1e6, programs.size() / 1e6 / ours);
     }
     fs::remove(input, ec);
     fs::remove(zip, ec);

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "archive/archive_file_stream.h"
 #include "archive/archive_items.h"
+#include "platform/lock.h"
 
 class TArchive;
 
@@ -40,14 +40,7 @@ using TLoadFinishedEvent = std::function<void(TArchive& sender)>;
 using TProgressEvent = std::function<void(uint8_t percent, bool& abort)>;
 
 // A recursive lock held by loading and by each member operation.
-class TArchiveLock {
-public:
-    void Acquire() { mutex_.lock(); }
-    void Release() { mutex_.unlock(); }
-
-private:
-    std::recursive_mutex mutex_;
-};
+using TArchiveLock = TRecursiveLock;
 
 class TArchive {
 public:

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 TArchiveFileStream::TArchiveFileStream(const std::string& fileName, uint16_t mode)
-    : file_(fileName, mode), size_(file_.Size()) {}
+    : file_(fileName, mode, kBufferSize), size_(file_.Size()) {}
 
 int32_t TArchiveFileStream::Read(void* buffer, int32_t count) { return file_.Read(buffer, count); }
 

@@ -1,12 +1,14 @@
-// The archive's reading stream: a file stream with a plain mode, in which
-// reads past the end bring fewer bytes and positions are clamped to the range
-// from 0 to the file size. The end-record search switches it on.
+// The archive's reading stream: a buffered file stream with a plain mode, in
+// which reads past the end bring fewer bytes and positions are clamped to the
+// range from 0 to the file size. The end-record search switches it on. The
+// buffer serves the catalogue's many small reads; member data comes in pieces
+// as large as the buffer, which pass it by.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/file_stream.h"
+#include "archive/long_name_stream.h"
 
 class TArchiveFileStream : public TStream {
 public:
@@ -21,6 +23,8 @@ public:
     bool PlainMode = false;
 
 private:
-    TFileStream file_;
+    static constexpr int32_t kBufferSize = 16384;
+
+    TBufferedFileStream file_;
     int64_t size_;
 };

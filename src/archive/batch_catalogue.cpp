@@ -3,8 +3,9 @@
 // over a wrong extra length, the separate ".zfc" catalogue, the local-header
 // scan), multi-disk sets, the read-only accessors and the selection of a run.
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "archive/batch_run.h"
@@ -51,10 +52,11 @@ std::string ExtractFileDir(const std::string& path) {
     return split == std::string::npos ? std::string() : path.substr(0, split + (path[split] == ':' ? 1 : 0));
 }
 
+// At least three digits, zeros in front ("%3.3d").
 std::string ThreeDigits(int n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%3.3d", n);
-    return text;
+    std::string digits = std::to_string(n < 0 ? -static_cast<int64_t>(n) : n);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    return n < 0 ? "-" + digits : digits;
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -171,9 +173,7 @@ int TBatchUnZip::EntryCount() const { return master_ ? master_->Count() : 0; }
 
 void TBatchUnZip::CheckIndex(int index) const {
     if (index < 0 || index >= EntryCount() || !view_) {
-        char text[64];
-        std::snprintf(text, sizeof text, "Index %d is out of range", index);
-        throw EListError(text);
+        throw EListError("Index " + std::to_string(index) + " is out of range");
     }
 }
 

@@ -15,22 +15,32 @@ void InflateFail(const char* text) { throw EInternalInflateError(text); }
 
 namespace {
 
-// The fixed literal/length and distance codes, built when the program starts
-// and only read afterwards.
+// What the symbols of the literal/length and distance codes mean in a mode.
+THuffmanDecodeTree::TAlphabet LiteralAlphabet(bool deflate64) {
+    return deflate64 ? THuffmanDecodeTree::TAlphabet::Deflate64 : THuffmanDecodeTree::TAlphabet::Deflate;
+}
+THuffmanDecodeTree::TAlphabet DistanceAlphabet(bool deflate64) {
+    return deflate64 ? THuffmanDecodeTree::TAlphabet::Deflate64Distance
+                     : THuffmanDecodeTree::TAlphabet::DeflateDistance;
+}
+
+// The fixed literal/length and distance codes of one mode, built when the
+// program starts and only read afterwards.
 struct TFixedTrees {
     THuffmanDecodeTree literals{kFixedLiteralAlphabet, kMaxCodeLength};
     THuffmanDecodeTree distances{kFixedDistanceAlphabet, kMaxCodeLength};
 
-    TFixedTrees() {
+    explicit TFixedTrees(bool deflate64) {
         uint8_t lengths[kFixedLiteralAlphabet];
         for (int i = 0; i < kFixedLiteralAlphabet; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
-        literals.Build(lengths, 0, kFixedLiteralAlphabet, kLengthExtraBits, kFirstLengthSymbol);
+        literals.Build(lengths, 0, kFixedLiteralAlphabet, kLengthExtraBits, kFirstLengthSymbol,
+                       LiteralAlphabet(deflate64));
         for (int i = 0; i < kFixedDistanceAlphabet; ++i) lengths[i] = 5;
-        distances.Build(lengths, 0, kFixedDistanceAlphabet, kDistanceExtraBits, 0);
+        distances.Build(lengths, 0, kFixedDistanceAlphabet, kDistanceExtraBits, 0, DistanceAlphabet(deflate64));
     }
 };
 
-const TFixedTrees gFixedTrees;
+const TFixedTrees gFixedTrees[2] = {TFixedTrees(false), TFixedTrees(true)};
 
 // A dynamic block's code must fill the code space. RFC 1951 lets the distance
 // code have no code at all or a single one-bit code; the same is taken from
@@ -79,7 +89,8 @@ void InflateStoredBlock(TInBitStream& bits, TInflateWindow& window) {
 }
 
 void InflateFixedBlock(TInBitStream& bits, TInflateWindow& window, bool deflate64) {
-    DecodeData(bits, window, gFixedTrees.literals, deflate64, gFixedTrees.distances);
+    const TFixedTrees& trees = gFixedTrees[deflate64 ? 1 : 0];
+    DecodeData(bits, window, trees.literals, deflate64, trees.distances);
 }
 
 void ReadLitDistCodeLengths(TInBitStream& bits, const THuffmanDecodeTree& codeLengthTree, uint8_t* lengths,
@@ -157,8 +168,8 @@ void InflateDynamicBlock(TInBitStream& bits, TInflateWindow& window, bool deflat
     CheckCodeSpace(THuffmanDecodeTree::CodeSpace(lengths, literalCount, distanceCount, kMaxCodeLength), true,
                    "distance code lengths over-subscribe the code space [InflateDynamicBlock]",
                    "distance code lengths leave codes unused [InflateDynamicBlock]");
-    trees.literals.Build(lengths, 0, literalCount, kLengthExtraBits, kFirstLengthSymbol);
-    trees.distances.Build(lengths, literalCount, distanceCount, kDistanceExtraBits, 0);
+    trees.literals.Build(lengths, 0, literalCount, kLengthExtraBits, kFirstLengthSymbol, LiteralAlphabet(deflate64));
+    trees.distances.Build(lengths, literalCount, distanceCount, kDistanceExtraBits, 0, DistanceAlphabet(deflate64));
 
     DecodeData(bits, window, trees.literals, deflate64, trees.distances);
 }

@@ -2,7 +2,8 @@
 //
 // Each symbol is one peek, one table lookup and one discard. Most symbols go
 // through a fast path that works on the input buffer and the window directly,
-// with an accumulator as wide as a machine word; it runs only where no input
+// with an accumulator as wide as a machine word and the trees' fast tables,
+// whose entries carry the lengths and distances; it runs only where no input
 // refill can fall inside a symbol, stops where a slide is due, and leaves
 // every symbol it cannot take whole (defects included) to the step that
 // follows the bit input's operations one by one. Both produce the same
@@ -17,28 +18,6 @@
 namespace {
 
 bool gFastPath = true;
-
-// Length codes 257 to 285 as each mode reads them.
-struct TLengthCodes {
-    uint16_t base[29];
-    uint8_t extraBits[29];
-};
-
-constexpr TLengthCodes MakeLengthCodes(bool deflate64) {
-    TLengthCodes codes{};
-    for (int i = 0; i < 29; ++i) {
-        codes.base[i] = kLengthBase[i];
-        codes.extraBits[i] = kLengthExtraBits[i];
-    }
-    if (!deflate64) {
-        codes.base[28] = kDeflateLongestMatch;
-        codes.extraBits[28] = 0;
-    }
-    return codes;
-}
-
-constexpr TLengthCodes kDeflateLengthCodes = MakeLengthCodes(false);
-constexpr TLengthCodes kDeflate64LengthCodes = MakeLengthCodes(true);
 
 // The fast path's accumulator: 64 bits where registers are that wide, 32
 // bits on 32-bit processors.
@@ -117,12 +96,13 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
     uint8_t* const slideAt = out.slideAt;
     const uint8_t* const base = out.base;
 
-    const uint16_t* const literalTable = literalTree.FastTable();
-    const uint32_t literalMask = LowBits(static_cast<unsigned>(literalTree.LookupBitLength()));
-    const uint16_t* const distanceTable = distanceTree.FastTable();
-    const uint32_t distanceMask = LowBits(static_cast<unsigned>(distanceTree.LookupBitLength()));
-    const TLengthCodes& lengthCodes = kDeflate64 ? kDeflate64LengthCodes : kDeflateLengthCodes;
-    constexpr uint32_t kLastDistanceSymbol = kDeflate64 ? kLastDeflate64DistanceSymbol : kLastDeflateDistanceSymbol;
+    using Tree = THuffmanDecodeTree;
+    const uint32_t* const literalTable = literalTree.FastTable();
+    const unsigned literalMain = static_cast<unsigned>(literalTree.FastMainBits());
+    const TBitBuffer literalMask = LowBits(literalMain);
+    const uint32_t* const distanceTable = distanceTree.FastTable();
+    const unsigned distanceMain = static_cast<unsigned>(distanceTree.FastMainBits());
+    const TBitBuffer distanceMask = LowBits(distanceMain);
     // Literals one refill serves: with a wide accumulator three (15 bits
     // each), the entry after the second looked up before any refill; with a
     // narrow one, one.
@@ -143,8 +123,18 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
         bitbuf >>= n;
         bitsleft -= n;
     };
-    auto symbolOf = [](uint32_t entry) { return THuffmanDecodeTree::FastSymbol(entry); };
-    auto lengthOf = [](uint32_t entry) { return static_cast<unsigned>(THuffmanDecodeTree::FastCodeLength(entry)); };
+    // The low n bits of the accumulator, n at most 16.
+    auto low = [&](unsigned n) { return static_cast<uint32_t>(bitbuf & ((static_cast<TBitBuffer>(1) << n) - 1)); };
+    // The entry of the code at the accumulator's start; 15 bits must be valid.
+    auto lookup = [&](const uint32_t* table, TBitBuffer mask, unsigned mainBits) {
+        uint32_t entry = table[bitbuf & mask];
+        if (entry & Tree::kFastSubTable) {
+            const TBitBuffer index = (bitbuf >> mainBits) & ((static_cast<TBitBuffer>(1) << Tree::FastExtraBits(entry)) - 1);
+            entry = table[Tree::FastValue(entry) + index];
+        }
+        return entry;
+    };
+    auto codeLengthOf = [](uint32_t entry) { return static_cast<unsigned>(Tree::FastCodeLength(entry)); };
 
     bool endOfBlock = false;
     // Set when a literal filled the window: its bits, not yet consumed.
@@ -153,65 +143,61 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
     unsigned literalCount = 0;
     while (end - next >= kInputMargin && op < slideAt) {
         refill();
-        uint32_t entry = literalTable[bitbuf & literalMask];
-        uint32_t symbol = symbolOf(entry);
-        if (symbol < 256) {
+        uint32_t entry = lookup(literalTable, literalMask, literalMain);
+        if (entry & Tree::kFastLiteral) {
             for (int k = 0;; ++k) {
                 literalBits = bitbuf;
                 literalCount = bitsleft;
-                consume(lengthOf(entry));
-                if (k < kLiterals - 1) entry = literalTable[bitbuf & literalMask];
-                *op++ = static_cast<uint8_t>(symbol);
+                consume(codeLengthOf(entry));
+                const auto value = static_cast<uint8_t>(Tree::FastValue(entry));
+                if (k < kLiterals - 1) entry = lookup(literalTable, literalMask, literalMain);
+                *op++ = value;
                 if (op >= slideAt) {
                     literalSlide = true;
                     break;
                 }
-                if (k == kLiterals - 1) break;
-                symbol = symbolOf(entry);
-                if (symbol >= 256) break;
+                if (k == kLiterals - 1 || !(entry & Tree::kFastLiteral)) break;
             }
             if (literalSlide) break;
-            if (symbol < 256) continue;
+            if (entry & Tree::kFastLiteral) continue;
         }
 
-        const unsigned codeLength = lengthOf(entry);
-        if (symbol == static_cast<uint32_t>(kEndOfBlockSymbol)) {
+        const unsigned codeLength = codeLengthOf(entry);
+        if (entry & Tree::kFastEndOfBlock) {
             consume(codeLength);
             endOfBlock = true;
             break;
         }
-        if (symbol > static_cast<uint32_t>(kLastLengthSymbol)) break;
+        if (entry & Tree::kFastStop) break;
 
         // A match; undone when its distance is not one to take here.
         const uint8_t* const matchNext = next;
         const TBitBuffer matchBits = bitbuf;
         const unsigned matchCount = bitsleft;
-        const unsigned index = symbol - kFirstLengthSymbol;
-        const unsigned lengthExtra = lengthCodes.extraBits[index];
-        uint32_t length = lengthCodes.base[index];
+        const unsigned lengthExtra = Tree::FastExtraBits(entry);
+        uint32_t length = Tree::FastValue(entry);
         if (kBitsAtLength >= kLengthBits || bitsleft >= static_cast<unsigned>(kLengthBits)) {
-            length += static_cast<uint32_t>((bitbuf >> codeLength) & LowBits(lengthExtra));
+            length += static_cast<uint32_t>((bitbuf >> codeLength) & ((static_cast<TBitBuffer>(1) << lengthExtra) - 1));
             consume(codeLength + lengthExtra);
         } else {
             consume(codeLength);
             if (bitsleft < lengthExtra) refill();
-            length += static_cast<uint32_t>(bitbuf & LowBits(lengthExtra));
+            length += low(lengthExtra);
             consume(lengthExtra);
         }
 
         if (bitsleft < 15) refill();
-        entry = distanceTable[bitbuf & distanceMask];
-        const uint32_t distanceSymbol = symbolOf(entry);
-        if (distanceSymbol > kLastDistanceSymbol) {
+        entry = lookup(distanceTable, distanceMask, distanceMain);
+        if (entry & Tree::kFastStop) {
             next = matchNext;
             bitbuf = matchBits;
             bitsleft = matchCount;
             break;
         }
-        consume(lengthOf(entry));
-        const unsigned distanceExtra = kDistanceExtraBits[distanceSymbol];
+        consume(codeLengthOf(entry));
+        const unsigned distanceExtra = Tree::FastExtraBits(entry);
         if (bitsleft < distanceExtra) refill();
-        const uint32_t distance = kDistanceBase[distanceSymbol] + static_cast<uint32_t>(bitbuf & LowBits(distanceExtra));
+        const uint32_t distance = Tree::FastValue(entry) + low(distanceExtra);
         if (distance > static_cast<size_t>(op - base)) {
             next = matchNext;
             bitbuf = matchBits;

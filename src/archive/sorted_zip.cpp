@@ -1,7 +1,7 @@
 // The sorted record lists and their compare operations, one per sort mode.
 #include "archive/sorted_zip.h"
 
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -56,12 +56,6 @@ using TCompare = int (*)(const TZipHeaderInfo&, const TZipHeaderInfo&);
 constexpr TCompare kCompare[] = {ByNameOrder,       ByFileNameOrder,     ByDirectoryOrder, ByDateOrder,
                                  ByCompressedOrder, ByUncompressedOrder, ByRateOrder,      ByNoneOrder};
 
-std::string IndexMessage(const char* format, int index) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, index);
-    return text;
-}
-
 }  // namespace
 
 int CompareForSort(TZipSortMode mode, const TZipHeaderInfo& a, const TZipHeaderInfo& b) {
@@ -106,7 +100,7 @@ int TSortedZip::Add(TZipHeaderInfo* record) {
 }
 
 TZipHeaderInfo* TSortedZip::Items(int index) const {
-    if (index < 0 || index >= Count()) throw EListError(IndexMessage("List index out of bounds (%d)", index));
+    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return items_[static_cast<size_t>(index)];
 }
 

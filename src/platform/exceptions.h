@@ -3,13 +3,20 @@
 // failures by these types, so each cause has a class of its own.
 #pragma once
 
-#include <stdexcept>
+#include <exception>
 #include <string>
 
-// Base of every error the system raises; carries the message text.
-class Exception : public std::runtime_error {
+// Base of every error the system raises; carries the message text. It holds
+// the text itself rather than deriving from std::runtime_error, whose text
+// lives in a second string type that would link the whole of that type's
+// code into the installer.
+class Exception : public std::exception {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message) : message_(message) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
 };
 
 // Reading or writing a stream failed, including a short read or write.

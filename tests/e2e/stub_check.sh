@@ -5,14 +5,34 @@
 #   its offset and the section that holds it;
 # - with --imports, that the executable imports only libraries the system
 #   loads from its own folder (the multimedia library and GDI+ would be
-#   searched for beside the executable first).
-# Usage: stub_check.sh [--imports] EXE...   (OBJDUMP: an objdump that reads PE files)
+#   searched for beside the executable first);
+# - with --limit=BYTES, that no executable is larger than BYTES: the stub is
+#   part of every download made with it.
+# Usage: stub_check.sh [--imports] [--limit=BYTES] EXE...   (OBJDUMP: an objdump that reads PE files)
 set -uo pipefail
 objdump=${OBJDUMP:-objdump}
 check_imports=0
-[ "${1:-}" = --imports ] && { check_imports=1; shift; }
+limit=
+while [ $# -gt 0 ]; do
+    case $1 in
+    --imports) check_imports=1 ;;
+    --limit=*) limit=${1#--limit=} ;;
+    '') ;;  # an option the build left out
+    *) break ;;
+    esac
+    shift
+done
 status=0
 for exe in "$@"; do
+    if [ -n "$limit" ]; then
+        size=$(stat -c %s "$exe")
+        if [ "$size" -gt "$limit" ]; then
+            echo "FAIL $exe: $size bytes, more than the limit of $limit"
+            status=1
+        else
+            echo "ok   $exe: $size bytes, within the limit of $limit"
+        fi
+    fi
     found=$(python3 - "$exe" <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read()

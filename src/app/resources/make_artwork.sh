@@ -7,7 +7,9 @@
 #   banner.bmp    250 x 45 default banner advertising the distributor
 #   installer.ico 32 x 32 and 16 x 16 program icon
 # The glyphs are black on white; the white of their bottom-left pixel is drawn
-# as transparent. Bitmaps are written as BMP3 so that every Windows loader
+# as transparent. The banner has fewer than 256 colours and is stored with a
+# palette, a third of its size in true colour and the same picture.
+# Bitmaps are written as BMP3 so that every Windows loader
 # takes them.
 # Usage: make_artwork.sh OUT_DIR SITE_NAME
 set -euo pipefail
@@ -55,7 +57,7 @@ convert -size 250x45 gradient:'#ffd24a'-'#ff8a00' \
     -fill '#ffd24a' -draw "roundrectangle 2,2 247,42 5,5" \
     -font "$font" -fill '#0a1e6e' -pointsize 17 -gravity northwest -annotate +10+4 "$site" \
     -font "$font" -pointsize 11 -annotate +10+26 "Click here to visit our web site" \
-    -type truecolor "BMP3:$out/banner.bmp"
+    +dither -type palette -compress none "BMP3:$out/banner.bmp"
 
 # The program icon: the first letter of the site name on the background's blue.
 convert -size 32x32 gradient:'#0a1e6e'-'#8cc8ff' -font "$font" -fill white -pointsize 24 \

@@ -8,9 +8,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
-#include <iterator>
 
+#include "platform/files.h"
 #include "platform/win32/toolkit_system.h"
 
 namespace {
@@ -96,10 +95,17 @@ TOwnedBitmap DecodePicture(const void* data, size_t size) {
     return TOwnedBitmap(bitmap);
 }
 
+// Read through the file layer: a file stream here would link the whole
+// iostream and locale library into the installer.
 TOwnedBitmap LoadPictureFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {};
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    FileHandle file = FileOpen(path, fmOpenRead | fmShareDenyWrite);
+    if (file == InvalidFileHandle) return {};
+    std::string bytes;
+    char chunk[16384];
+    int32_t count;
+    while ((count = FileRead(file, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(count));
+    FileClose(file);
+    if (count < 0) return {};
     return DecodePicture(bytes.data(), bytes.size());
 }
 

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Every benchmark in one run, as ratios against the peers:
+#  1. inflate + CRC-32 in process, native, against zlib and libdeflate: times,
+#     and instruction counts from callgrind (these repeat exactly);
+#  2. the same streams in the Windows build under Wine against zlib built for
+#     the same target (the 32-bit build where this machine runs 32-bit
+#     programs, else the 64-bit one, and the output says so);
+#  3. start-up: the catalogue reads before the agreement shows, on a package
+#     of 10,000 files and 500 MB, and `stubzip list` against `unzip -l`;
+#  4. extraction against unzip and 7zz (bench/batch_bench.sh).
+# The README's "Benchmarks" section tells how to read the output.
+# usage: bench/bench.sh [WORKDIR]     QUICK=1: smaller corpus, fewer turns
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-${TMPDIR:-/tmp}/stubzip-bench}
+quick=${QUICK:-0}
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+native=$root/build/native
+windows=$("$root/scripts/wine.sh" --pick)
+wintree=$root/build/$windows
+quick_flag=()
+[ "$quick" = 1 ] && quick_flag=(--quick --seconds=0.3)
+
+section() { printf '\n== %s\n' "$*"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+section "Building (native Release and the $windows tree)"
+[ -f "$native/build.ninja" ] || cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -j2 -C "$native" inflate_bench catalogue_bench stubzip >/dev/null
+case $windows in win32) processor=i686 ;; *) processor=x86_64 ;; esac
+[ -f "$wintree/build.ninja" ] ||
+    cmake -S "$root" -B "$wintree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$processor.cmake" >/dev/null
+ninja -j2 -C "$wintree" inflate_bench >/dev/null
+echo "ok"
+
+# One corpus and one set of streams for every decoder and both builds.
+corpus=$work/corpus
+[ -f "$corpus/compressed-9.deflate" ] || "$native/bench/inflate_bench" --save-corpus="$corpus" "${quick_flag[@]}"
+
+section "Inflate + CRC-32, native ($(uname -m)): times"
+"$native/bench/inflate_bench" --corpus="$corpus" --work="$work/inflate" "${quick_flag[@]}"
+
+section "Inflate + CRC-32, native: instructions per output byte (callgrind)"
+printf '%-16s %8s %8s %8s %7s %7s\n' stream ours zlib ldef "/zlib" "/ldef"
+for stream in "$corpus"/*.deflate; do
+    name=$(basename "$stream")
+    declare -A per=()
+    for decoder in ours zlib libdeflate; do
+        out=$work/callgrind.out
+        bytes=$(valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
+            --toggle-collect='*MeasuredDecode*' "$native/bench/inflate_bench" --corpus="$corpus" \
+            --once=$decoder --stream="$name" 2>/dev/null)
+        ir=$(sed -n 's/^summary: *//p' "$out" | awk '{ print $1 }')
+        per[$decoder]=$(awk -v i="$ir" -v b="$bytes" 'BEGIN { printf "%.2f", i / b }')
+    done
+    printf '%-16s %8s %8s %8s %7s %7s\n' "${name%.deflate}" "${per[ours]}" "${per[zlib]}" "${per[libdeflate]}" \
+        "$(ratio "${per[zlib]}" "${per[ours]}")" "$(ratio "${per[libdeflate]}" "${per[ours]}")"
+    unset per
+done
+rm -f "$work/callgrind.out"
+
+section "Inflate + CRC-32, Windows build under Wine ($windows)"
+if [ "$windows" = win64 ]; then
+    echo "This machine cannot run 32-bit programs: these are the figures of the 64-bit Windows build."
+fi
+# Wine's drive Z: is the root of the Linux file system.
+"$root/scripts/wine.sh" "$windows" "$wintree/bench/inflate_bench.exe" --corpus="Z:${corpus//\//\\}" \
+    --work="Z:${work//\//\\}\\inflate-win" "${quick_flag[@]}" | tr -d '\r'
+
+section "Start-up: catalogues of a package with 10,000 files and 500 MB"
+package=$work/package
+if [ ! -f "$package/package.zip" ]; then
+    rm -rf "$package" && mkdir -p "$package/payload"
+    # 10,000 files of 52,429 bytes each in 100 folders; random bytes are
+    # stored as they are, so the archive is as large as the files.
+    (cd "$package/payload" && head -c 524290000 /dev/urandom | split -b 52429 -a 4 -d - file &&
+        for i in $(seq -w 0 99); do mkdir "dir$i" && mv file??"$i" "dir$i"/; done)
+    echo "Do you agree?" >"$package/payload/eula.txt"
+    (cd "$package/payload" && zip -q -r -0 -X ../package.zip .)
+    rm -rf "$package/payload"
+fi
+# The same archive stands for the executable's and for the payload archive.
+"$native/bench/catalogue_bench" "$package/package.zip" "$package/package.zip"
+# The shortest of five runs, in seconds.
+best() {
+    local best="" start end t
+    for _ in 1 2 3 4 5; do
+        start=$(date +%s.%N)
+        "$@" >/dev/null 2>&1
+        end=$(date +%s.%N)
+        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
+        if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
+    done
+    echo "$best"
+}
+t_list=$(best "$native/stubzip" list "$package/package.zip")
+t_unzip=$(best unzip -l "$package/package.zip")
+printf '%-34s %8ss   unzip -l %ss   ratio %s (below 1: stubzip is faster)\n' "stubzip list, 10,000 entries" \
+    "$t_list" "$t_unzip" "$(ratio "$t_list" "$t_unzip")"
+
+section "Extraction against unzip and 7zz"
+bash "$root/bench/batch_bench.sh" "$native/stubzip" "$work/batch" "$([ "$quick" = 1 ] && echo 1 || echo 3)"
