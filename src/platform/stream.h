@@ -1,5 +1,6 @@
 // The seekable byte stream every archive operation reads from and writes to,
-// and the in-memory stream. File streams live in file_stream.h.
+// the in-memory stream and a stream that only counts. File streams live in
+// file_stream.h.
 #pragma once
 
 #include <cstdint>
@@ -49,5 +50,19 @@ public:
 
 private:
     std::vector<uint8_t> data_;
+    int64_t position_ = 0;
+};
+
+// Takes in bytes and lets them go: for decoding a member only to check it.
+class TDiscardStream : public TStream {
+public:
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t count) override {
+        position_ += count;
+        return count;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return position_; }
+
+private:
     int64_t position_ = 0;
 };

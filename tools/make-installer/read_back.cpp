@@ -11,22 +11,9 @@
 #include "pack_error.h"
 #include "platform/batch_ui.h"
 #include "platform/files.h"
+#include "platform/stream.h"
 
 namespace {
-
-// Takes in decoded bytes and lets them go.
-class TDiscardStream : public TStream {
-public:
-    int32_t Read(void*, int32_t) override { return 0; }
-    int32_t Write(const void*, int32_t count) override {
-        position_ += count;
-        return count;
-    }
-    int64_t Seek(int64_t, TSeekOrigin) override { return position_; }
-
-private:
-    int64_t position_ = 0;
-};
 
 // The path as the archive code takes it: full, in Windows form.
 std::string ArchivePath(const std::string& hostPath) {

@@ -27,6 +27,7 @@
 #include "interrupt.h"
 #include "platform/batch_ui.h"
 #include "platform/files.h"
+#include "platform/stream.h"
 
 namespace {
 
@@ -71,20 +72,6 @@ std::string SkipText(TSkipReason reason) {
         if (row.reason == reason) return row.text;
     return "failed (reason " + std::to_string(static_cast<int>(reason)) + ")";
 }
-
-// Takes in the bytes of tested entries and lets them go.
-class TDiscardStream : public TStream {
-public:
-    int32_t Read(void*, int32_t) override { return 0; }
-    int32_t Write(const void*, int32_t count) override {
-        position_ += count;
-        return count;
-    }
-    int64_t Seek(int64_t, TSeekOrigin) override { return position_; }
-
-private:
-    int64_t position_ = 0;
-};
 
 // The events of one run turned into a tally, messages and a progress bar.
 class TRunReport {
