@@ -96,6 +96,8 @@ public:
 private:
     void LayOut();
     void Connect();
+    // Reports a damaged installer and asks the application to end.
+    bool InstallerDamaged();
     void TakeNoArchivePath();
     void LoadControlMembers(std::unique_ptr<TZipArchive> archive);
     bool LoadBuiltInPicture();
