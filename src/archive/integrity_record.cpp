@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "archive/crc32.h"
@@ -42,15 +41,17 @@ int32_t ReadAt(TStream& file, int64_t position, uint8_t* buffer, int32_t count) 
 // record the file ends within; -1 when there is none.
 int64_t FindRecord(TStream& file, int64_t size) {
     std::vector<uint8_t> buffer(kChunk);
-    const std::boyer_moore_horspool_searcher searcher(kMagic, kMagic + kMagicSize);
     int64_t base = 0;
     while (base < size) {
         const int32_t held = ReadAt(file, base, buffer.data(), kChunk);
         if (held < kMagicSize) return -1;
         const uint8_t* end = buffer.data() + held;
+        // The first byte by memchr, the fastest search the library has, then
+        // the rest of the magic.
         for (const uint8_t* at = buffer.data();; ++at) {
-            at = std::search(at, end, searcher);
-            if (at == end) break;
+            at = static_cast<const uint8_t*>(std::memchr(at, kMagic[0], static_cast<size_t>(end - at)));
+            if (!at || end - at < kMagicSize) break;
+            if (std::memcmp(at, kMagic, kMagicSize) != 0) continue;
             const int64_t position = base + (at - buffer.data());
             uint8_t head[kIntegrityRecordSize + 4];
             const int32_t n = ReadAt(file, position, head, sizeof head);
