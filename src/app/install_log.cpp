@@ -61,15 +61,18 @@ std::string TInstallLog::Relative(const std::string& fullPath) const {
 }
 
 void TInstallLog::NoteFile(const std::string& fullPath) {
-    const std::string relative = Relative(fullPath);
+    // A folder ends with a backslash; the folders on the way are noted, and
+    // then the folder itself or the file.
+    const bool folder = !fullPath.empty() && fullPath.back() == '\\';
+    const std::string relative = Relative(folder ? fullPath.substr(0, fullPath.size() - 1) : fullPath);
     if (relative.empty()) return;
-    // The folders on the way, outermost first.
-    for (size_t end = relative.find('\\'); end != std::string::npos; end = relative.find('\\', end + 1)) {
-        const std::string folder = relative.substr(0, end);
-        if (std::find(folders_.begin(), folders_.end(), folder) != folders_.end()) continue;
-        if (!DirectoryExists(destination_ + folder)) folders_.push_back(folder);
+    const std::string walk = folder ? relative + '\\' : relative;
+    for (size_t end = walk.find('\\'); end != std::string::npos; end = walk.find('\\', end + 1)) {
+        const std::string part = walk.substr(0, end);
+        if (std::find(folders_.begin(), folders_.end(), part) != folders_.end()) continue;
+        if (!DirectoryExists(destination_ + part)) folders_.push_back(part);
     }
-    if (!FileExists(fullPath) && std::find(files_.begin(), files_.end(), relative) == files_.end())
+    if (!folder && !FileExists(fullPath) && std::find(files_.begin(), files_.end(), relative) == files_.end())
         files_.push_back(relative);
 }
 

@@ -23,8 +23,9 @@ class TInstallLog {
 public:
     // Before the destination folder is created.
     void Begin(const std::string& destination);
-    // Before the extractor writes a file to fullPath: the file and the
-    // folders on its way that do not exist yet are the run's.
+    // Before the extractor writes a file to fullPath, or makes a folder
+    // (fullPath ending with a backslash): it and the folders on its way that
+    // do not exist yet are the run's.
     void NoteFile(const std::string& fullPath);
     void NoteShortcut(const std::string& fullPath);
     // The log's text: the files noted that exist now (the extractor passes

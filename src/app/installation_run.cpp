@@ -103,6 +103,10 @@ void TForm1::Install() {
     BatchUnZip1.DoAll = true;
     BatchUnZip1.SetZipName(Application().ExeName());
     BatchUnZip1.ZipPassword = ArchivePassword();
+    // Folder entries raise no event of their own: the log notes them first.
+    BatchUnZip1.ReadCatalogue();
+    for (int i = 0; i < BatchUnZip1.EntryCount(); ++i)
+        if (BatchUnZip1.Entry(i).IsFolder()) installLog_.NoteFile(destination + BatchUnZip1.Entry(i).Directory);
     BatchUnZip1.UnZipFiles();
     // The user may have left during the last dispatch of messages.
     if (Application().Terminated()) return;

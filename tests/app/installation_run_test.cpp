@@ -360,6 +360,13 @@ TEST_F(InstallationRunTest, UserActionsDuringTheRun) {
     }
 }
 
+// A folder entry as the packer writes one: no data, the folder attribute.
+ZipMember FolderEntry(const std::string& name) {
+    ZipMember member = StoredMember(name, Bytes{});
+    member.externalAttributes = 0x10;
+    return member;
+}
+
 // uninstall.log lists what the run created and nothing the user had before.
 TEST_F(InstallationRunTest, InstallLogListsWhatTheRunCreated) {
     // Scratch folders outlive a run; this test needs them as new.
@@ -370,10 +377,12 @@ TEST_F(InstallationRunTest, InstallLogListsWhatTheRunCreated) {
     WriteWholeFile(destination + "docs\\old.txt", ToBytes("the user's"));
     StartAndAccept(Members(Control("logged"), {Sealed("readme.txt", "new"), Sealed("docs\\old.txt", "replaced"),
                                                Sealed("docs\\new.txt", "new"), Sealed("bin\\deep\\app.exe", "new"),
-                                               Sealed("art\\formback.jpg", "skipped")}));
+                                               Sealed("art\\formback.jpg", "skipped"), FolderEntry("data/"),
+                                               Sealed("data\\settings.ini", "new")}));
     EXPECT_EQ(ReadWholeFile(destination + kInstallLogName),
-              ToBytes("folder bin\r\nfolder bin\\deep\r\n"
+              ToBytes("folder data\r\nfolder bin\r\nfolder bin\\deep\r\n"
                       "file eula.txt\r\nfile readme.txt\r\nfile docs\\new.txt\r\nfile bin\\deep\\app.exe\r\n"
+                      "file data\\settings.ini\r\n"
                       "shortcut C:\\Users\\user\\Start Menu\\Sample Tools.lnk\r\n"
                       "shortcut C:\\Users\\user\\Desktop\\Sample Tools.lnk\r\n"));
 
