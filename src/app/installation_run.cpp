@@ -91,6 +91,7 @@ void TForm1::Install() {
     // A box without drives gives no folder, which can't be created.
     const std::string destination = drv.Drive() ? ::DestinationFolder(drv.Drive(), list) : std::string();
     destinationFolder_ = destination;
+    if (!destination.empty()) installLog_.Begin(destination);
     if (destination.empty() || !ForceDirectories(destination)) {
         Application().ShowMessage("Cant create destination directories!");
         Application().Terminate();
@@ -102,11 +103,21 @@ void TForm1::Install() {
     BatchUnZip1.DoAll = true;
     BatchUnZip1.SetZipName(Application().ExeName());
     BatchUnZip1.ZipPassword = ArchivePassword();
+    // Folder entries raise no event of their own: the log notes them first.
+    BatchUnZip1.ReadCatalogue();
+    for (int i = 0; i < BatchUnZip1.EntryCount(); ++i)
+        if (BatchUnZip1.Entry(i).IsFolder()) installLog_.NoteFile(destination + BatchUnZip1.Entry(i).Directory);
     BatchUnZip1.UnZipFiles();
     // The user may have left during the last dispatch of messages.
     if (Application().Terminated()) return;
+    // Written again once the shortcuts are there; a shortcut that fails
+    // still leaves the files listed.
+    installLog_.Write();
 
-    if (ShortcutsWanted(list)) WriteShortcuts(destination);
+    if (ShortcutsWanted(list)) {
+        WriteShortcuts(destination);
+        installLog_.Write();
+    }
 
     ProgressBar1.SetPosition(100);
     if (closingPage_ && Form2) Form2->ShowModal();
@@ -140,6 +151,7 @@ void TForm1::WriteShortcuts(const std::string& destination) {
         if (folder.empty()) continue;
         ShortcutLink1.ShortcutFile = folder + "\\" + name + ".lnk";
         ShortcutLink1.WriteShortcut();
+        installLog_.NoteShortcut(ShortcutLink1.ShortcutFile);
     }
 }
 
@@ -149,6 +161,7 @@ void TForm1::BatchUnZip1StartUnZip(TBatchUnZip&, int, std::string& FName, bool& 
     const std::string name = LowerAscii(FName.substr(FName.find_last_of("\\:") + 1));
     for (const char* skipped : kSkipList)
         if (name == skipped) Skip = true;
+    if (!Skip) installLog_.NoteFile(FName);
 }
 
 void TForm1::BatchUnZip1TotalPercentDone(TBatchUnZip&, int Percent) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/install_log.h"
 #include "archive/batch_unzip.h"
 #include "archive/zip_archive.h"
 #include "platform/shortcut_link.h"
@@ -96,6 +97,8 @@ public:
 private:
     void LayOut();
     void Connect();
+    // Reports a damaged installer and asks the application to end.
+    bool InstallerDamaged();
     void TakeNoArchivePath();
     void LoadControlMembers(std::unique_ptr<TZipArchive> archive);
     bool LoadBuiltInPicture();
@@ -119,4 +122,5 @@ private:
     bool eulaPresent_ = false;
     bool formbackPresent_ = false;
     bool controlPresent_ = false;
+    TInstallLog installLog_;  // what the installation run created
 };

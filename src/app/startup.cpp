@@ -12,6 +12,7 @@ void TForm1::FormCreate(TObject&) {
     SetCaption(Application().Title);
     playerActive_ = true;
     noArchive_ = false;
+    if (InstallerDamaged()) return;
 
     std::unique_ptr<TZipArchive> archive;
     try {

@@ -2,6 +2,7 @@
 // skipped, the shortcut rules, the closing page, "Installation Done", the
 // program start, the fatal messages, and the user's actions during a run.
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "app/installer_fixture.h"
@@ -357,4 +358,69 @@ TEST_F(InstallationRunTest, UserActionsDuringTheRun) {
             EXPECT_NE(form.ControlList(), nullptr);
         }
     }
+}
+
+// A folder entry as the packer writes one: no data, the folder attribute.
+ZipMember FolderEntry(const std::string& name) {
+    ZipMember member = StoredMember(name, Bytes{});
+    member.externalAttributes = 0x10;
+    return member;
+}
+
+// uninstall.log lists what the run created and nothing the user had before.
+TEST_F(InstallationRunTest, InstallLogListsWhatTheRunCreated) {
+    // Scratch folders outlive a run; this test needs them as new.
+    std::filesystem::remove_all(HostPath(ScratchDir("logged")));
+    std::filesystem::remove_all(HostPath(ScratchDir("logged-fresh")));
+    const std::string destination = Destination("logged");
+    ForceDirectories(destination + "docs");
+    WriteWholeFile(destination + "docs\\old.txt", ToBytes("the user's"));
+    StartAndAccept(Members(Control("logged"), {Sealed("readme.txt", "new"), Sealed("docs\\old.txt", "replaced"),
+                                               Sealed("docs\\new.txt", "new"), Sealed("bin\\deep\\app.exe", "new"),
+                                               Sealed("art\\formback.jpg", "skipped"), FolderEntry("data/"),
+                                               Sealed("data\\settings.ini", "new")}));
+    EXPECT_EQ(ReadWholeFile(destination + kInstallLogName),
+              ToBytes("folder data\r\nfolder bin\r\nfolder bin\\deep\r\n"
+                      "file eula.txt\r\nfile readme.txt\r\nfile docs\\new.txt\r\nfile bin\\deep\\app.exe\r\n"
+                      "file data\\settings.ini\r\n"
+                      "shortcut C:\\Users\\user\\Start Menu\\Sample Tools.lnk\r\n"
+                      "shortcut C:\\Users\\user\\Desktop\\Sample Tools.lnk\r\n"));
+
+    // A destination the run made is listed itself.
+    host_.Dialogs.clear();
+    UseFolder("logged-fresh");
+    const std::string fresh = Destination("logged-fresh") + "new\\";
+    StartAndAccept(Members(Control("logged-fresh", {{2, FolderLine("logged-fresh") + "new\\"}, {9, "0"}}),
+                           {Sealed("readme.txt", "new")}));
+    EXPECT_EQ(ReadWholeFile(fresh + kInstallLogName), ToBytes("destination\r\nfile eula.txt\r\nfile readme.txt\r\n"));
+}
+
+TEST(InstallLogTest, ReadingRefusesEntriesOutsideTheirPlaces) {
+    const std::vector<std::string> places = {"C:\\Users\\user\\Desktop", "C:\\Users\\user\\Start Menu"};
+    const TParsedLog log = ParseInstallLog(
+        "destination\r\nfolder bin\r\nfile bin\\app.exe\nshortcut c:\\users\\USER\\desktop\\Sample.lnk\r\n"
+        "\r\n"
+        "file ..\\outside.txt\r\n"
+        "file bin\\..\\..\\outside.txt\r\n"
+        "file \\Windows\\win.ini\r\n"
+        "folder C:\\Windows\r\n"
+        "file c:win.ini\r\n"
+        "file bin\\\\app.exe\r\n"
+        "file bin\\.\\app.exe\r\n"
+        "folder \r\n"
+        "file /etc/passwd\r\n"
+        "shortcut C:\\Users\\user\\Documents\\Sample.lnk\r\n"
+        "shortcut C:\\Users\\user\\Desktop\\..\\Sample.lnk\r\n"
+        "shortcut C:\\Users\\user\\Desktop\\sub\\Sample.lnk\r\n"
+        "shortcut C:\\Users\\user\\Desktop\\Sample.exe\r\n"
+        "remove everything\r\n",
+        places);
+    ASSERT_EQ(log.Entries.size(), 4u);
+    EXPECT_EQ(log.Entries[0].Kind, TLogEntryKind::Destination);
+    EXPECT_EQ(log.Entries[1].Kind, TLogEntryKind::Folder);
+    EXPECT_EQ(log.Entries[1].Path, "bin");
+    EXPECT_EQ(log.Entries[2].Kind, TLogEntryKind::File);
+    EXPECT_EQ(log.Entries[2].Path, "bin\\app.exe");
+    EXPECT_EQ(log.Entries[3].Kind, TLogEntryKind::Shortcut);
+    EXPECT_EQ(log.Refused.size(), 14u);
 }

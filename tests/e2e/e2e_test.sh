@@ -8,8 +8,8 @@
 #   BUILD_DIR  a Windows build tree: installer.exe, installer.settings,
 #              make-installer.exe, driver
 #   ARCH       its width, win32 or win64 (which Wine runs it)
-#   CASE       prefix | bare | no-control | sample | sample-steps | signed | install | program |
-#              closing | closing-box
+#   CASE       prefix | bare | no-control | damaged | sample | sample-steps | signed | install |
+#              program | closing | closing-box
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 # The installing cases write into that prefix's drive C and user folders;
 # Wine's menu builder is kept out, so shortcuts stay inside the prefix.
@@ -91,6 +91,23 @@ sys.exit("no member " + sys.argv[2])
 PY
 }
 
+# Blanks the integrity record's magic, so that the installer reads as one
+# from an older packer and starts without the check.
+unseal() {
+    python3 - "$1" <<'PY'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+at = data.find(b"QRVISUM1")
+while at >= 0 and data[at + 20:at + 24] != b"PK\x03\x04":
+    at = data.find(b"QRVISUM1", at + 1)
+if at < 0:
+    sys.exit("no integrity record")
+data[at:at + 8] = bytes(8)
+open(path, "wb").write(data)
+PY
+}
+
 # Removes the shortcuts of that name from the prefix's user folders.
 remove_links() {
     find "$WINEPREFIX/drive_c/users" -name "$1.lnk" -delete 2>/dev/null || true
@@ -114,6 +131,34 @@ no-control)
     drive "start=$(windows_path "$installer")" \
         "dialog=Control.dat file not found!" "shot=$(windows_path "$shots/no-control.bmp")" ok \
         exit absent=qrvi.zip absent=tmp
+    ;;
+damaged)
+    # A download cut at half its size and one with a flipped byte in a
+    # member's data: each says it is damaged before anything is written,
+    # next to itself or in the destination folder.
+    # A payload larger than the stub, so that half the file ends inside the
+    # archive (a cut inside the stub leaves no program Windows would start).
+    copy_sample "$case_dir/package"
+    head -c 8M /dev/urandom >"$case_dir/package/payload/bulk.bin"
+    pack --build-dir "$build" "$case_dir/package" "$case_dir/intact.exe"
+    dest=$WINEPREFIX/drive_c/Quillon/Sample
+    rm -rf "$WINEPREFIX/drive_c/Quillon"
+    for damage in truncated flipped; do
+        mkdir -p "$case_dir/$damage"
+        installer=$case_dir/$damage/setup.exe
+        if [ $damage = truncated ]; then
+            head -c $(( $(stat -c %s "$case_dir/intact.exe") / 2 )) "$case_dir/intact.exe" >"$installer"
+        else
+            cp "$case_dir/intact.exe" "$installer"
+            damage_member "$installer" readme.txt
+        fi
+        drive "start=$(windows_path "$installer")" \
+            "dialog=This installer is damaged. Please download it again." \
+            "shot=$(windows_path "$shots/damaged-$damage.bmp")" ok exit absent=qrvi.zip absent=tmp
+        [ "$(ls "$case_dir/$damage")" = setup.exe ] || { echo "FAIL $damage: files beside the installer" >&2; exit 1; }
+        [ ! -e "$dest" ] || { echo "FAIL $damage: the destination folder was made" >&2; exit 1; }
+        echo "ok   $damage: nothing written"
+    done
     ;;
 sample)
     pack --build-dir "$build" "$source_dir/examples/sample" "$installer"
@@ -173,6 +218,9 @@ install)
     copy_sample "$case_dir/package"
     pack --build-dir "$build" "$case_dir/package" "$installer"
     damage_member "$installer" docs/guide.txt
+    # The extractor's own check of the damaged member is what this case
+    # tests, so the start-up check is kept out of its way.
+    unseal "$installer"
     dest=$WINEPREFIX/drive_c/Quillon/Sample
     rm -rf "$WINEPREFIX/drive_c/Quillon"
     name="Quillon Sample Readme"

@@ -1,5 +1,6 @@
 // make-installer: builds an installer from a package folder. The result is a
-// copy of the stub with one ZIP archive written directly after it: the
+// copy of the stub, the integrity record (the archive's length and CRC-32,
+// which the installer checks at start-up) and one ZIP archive: the
 // control members and qrvi.zip (the media, itself an archive made in memory
 // first) at the top level, the payload beside them, every file encrypted
 // with the archive password, offsets counted from the start of the file.
@@ -11,6 +12,7 @@
 //
 // Exit status: 0 written and read back, 1 refused or failed (nothing
 // written), 2 a wrong command line.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "archive/integrity_record.h"
 #include "control_check.h"
 #include "dos_time.h"
+#include "integrity_seal.h"
 #include "pack_error.h"
 #include "package.h"
 #include "platform/files.h"
@@ -240,6 +244,10 @@ int Run(const TOptions& options) {
     TScratchFile part(output + ".part");
     TFileSink sink(part.Path());
     sink.Write(stub.Bytes.data(), stub.Bytes.size());
+    // The integrity record, filled in once the archive after it is complete.
+    const uint64_t recordPosition = sink.Position();
+    const std::array<uint8_t, kIntegrityRecordSize> unsealed{};
+    sink.Write(unsealed.data(), unsealed.size());
     TZipWriter outer(sink, settings.password, settings.level);
     outer.OnProgress = tell;
     for (const TPackEntry& entry : package.Control) outer.Add(entry);
@@ -247,6 +255,7 @@ int Run(const TOptions& options) {
     for (const TPackEntry& entry : package.Payload) outer.Add(entry);
     outer.Finish();
     sink.Close();
+    SealArchive(part.Path(), recordPosition);
     progress.Clear();
 
     std::vector<std::string> controlMembers;
