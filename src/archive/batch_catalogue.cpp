@@ -315,6 +315,7 @@ bool TBatchUnZip::ReadCentralRecord(TZipHeaderInfo& record, bool acrossDisks) {
         static_cast<int32_t>(name.size()))
         return fail();
     FillFromCentralHeader(record, header, std::move(name), OEMConvert);
+    record.LocalHeaderOffset += static_cast<uint32_t>(offsetShift_);
     record.CentralHeaderOffset = static_cast<uint32_t>(start);
     return true;
 }
@@ -340,6 +341,7 @@ void TBatchUnZip::ReadDirectory() {
     catalogueDate_ = FileGetDate(archive_->Handle());
     DiscardLists();
     catalogueFile_.reset();
+    offsetShift_ = 0;
 
     // Rebuilds the catalogue from the local headers; without any the file is bad.
     auto scanLocalHeadersOrFail = [this] {
@@ -373,6 +375,11 @@ void TBatchUnZip::ReadDirectory() {
             const std::string drive = UpperAscii(zipName_.substr(0, 3));
             diskKind_ = drive.size() >= 2 && drive[1] == ':' && DriveIsRemovable(drive) ? TDiskKind::Removable
                                                                                          : TDiskKind::SplitFiles;
+        }
+        if (!separate && !MultiDisk()) {
+            offsetShift_ = DirectoryShift(*archive_, end_.CommentPosition - kEndRecordSize, end_.CentralSize,
+                                          end_.CentralOffset);
+            end_.CentralOffset += static_cast<uint32_t>(offsetShift_);
         }
         if (end_.TotalEntries >= 1) {
             if (!separate && MultiDisk() && end_.StartDisk != currentDisk_) OpenDisk(end_.StartDisk + 1);

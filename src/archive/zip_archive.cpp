@@ -78,13 +78,17 @@ void TZipArchive::ReadCatalogue() {
     currentDisk_ = endRecord_.DiskNumber;
     if (currentDisk_ != 0) multiVolume_ = true;
 
+    // Offsets that do not count a program glued in front are moved by its size.
+    const int64_t shift = DirectoryShift(stream, endPosition, endRecord_.CentralDirectorySize,
+                                         endRecord_.CentralDirectoryOffset);
     // Offsets are signed 32-bit positions; plain mode clamps a negative one to 0.
-    stream.SetPosition(static_cast<int32_t>(endRecord_.CentralDirectoryOffset));
+    stream.SetPosition(static_cast<int32_t>(endRecord_.CentralDirectoryOffset + shift));
     // Headers follow one another until the stream reaches the end record; the
     // entry count only scales the progress.
     for (uint32_t i = 1; stream.Position() < endPosition; ++i) {
         TZipDirectoryFileHeader header;
         if (!header.Read(stream) || !header.IsValid()) throw EZipInvalid();
+        header.LocalHeaderOffset += static_cast<uint32_t>(shift);
         AddItem(std::make_unique<TZipItem>(std::move(header)));
         const uint32_t total = endRecord_.TotalEntries;
         ReportCatalogueProgress(static_cast<uint8_t>(total == 0 ? 100 : std::min<uint32_t>(i * 100 / total, 100)));

@@ -92,3 +92,21 @@ int64_t ChooseEndRecord(const uint8_t* tail, size_t length) {
     }
     return fitting;
 }
+
+namespace {
+
+bool CentralHeaderAt(TStream& stream, int64_t position) {
+    uint8_t b[4];
+    stream.SetPosition(position);
+    return stream.Position() == position && stream.Read(b, 4) == 4 && GetLE32(b) == kCentralHeaderSignature;
+}
+
+}  // namespace
+
+int64_t DirectoryShift(TStream& stream, int64_t directoryEnd, uint64_t directorySize, uint64_t directoryOffset) {
+    if (directorySize == 0 || directorySize > static_cast<uint64_t>(directoryEnd)) return 0;
+    const int64_t start = directoryEnd - static_cast<int64_t>(directorySize);
+    if (static_cast<uint64_t>(start) <= directoryOffset) return 0;
+    if (CentralHeaderAt(stream, static_cast<int64_t>(directoryOffset)) || !CentralHeaderAt(stream, start)) return 0;
+    return start - static_cast<int64_t>(directoryOffset);
+}

@@ -104,6 +104,14 @@ struct TZipDataDescriptor {
 // position in tail, or -1 when there is none. Both archive faces use it.
 int64_t ChooseEndRecord(const uint8_t* tail, size_t length);
 
+// The bytes in front of an archive that its offsets do not count, as when a
+// program and an archive are glued together by a plain file copy. The central
+// directory ends where the end record begins (directoryEnd), so it really
+// starts its size before that. The shift is that start less the recorded
+// offset, taken only when the recorded offset holds no central header and the
+// real start does; else 0, and the archive reads as it always did.
+int64_t DirectoryShift(TStream& stream, int64_t directoryEnd, uint64_t directorySize, uint64_t directoryOffset);
+
 // Little-endian fields out of a byte buffer.
 inline uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint32_t GetLE32(const uint8_t* p) {
