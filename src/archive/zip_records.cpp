@@ -108,5 +108,15 @@ int64_t DirectoryShift(TStream& stream, int64_t directoryEnd, uint64_t directory
     const int64_t start = directoryEnd - static_cast<int64_t>(directorySize);
     if (static_cast<uint64_t>(start) <= directoryOffset) return 0;
     if (CentralHeaderAt(stream, static_cast<int64_t>(directoryOffset)) || !CentralHeaderAt(stream, start)) return 0;
-    return start - static_cast<int64_t>(directoryOffset);
+    // The program in front moved the members as well: the first member's
+    // local header lies at its recorded offset plus the shift. Else the
+    // recorded directory offset is simply wrong, and no shift is guessed.
+    uint8_t header[kCentralHeaderSize];
+    stream.SetPosition(start);
+    if (stream.Read(header, kCentralHeaderSize) != kCentralHeaderSize) return 0;
+    const int64_t shift = start - static_cast<int64_t>(directoryOffset);
+    uint8_t local[4];
+    stream.SetPosition(GetLE32(header + 42) + shift);
+    if (stream.Read(local, 4) != 4 || GetLE32(local) != kLocalHeaderSignature) return 0;
+    return shift;
 }

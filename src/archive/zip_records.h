@@ -108,8 +108,9 @@ int64_t ChooseEndRecord(const uint8_t* tail, size_t length);
 // program and an archive are glued together by a plain file copy. The central
 // directory ends where the end record begins (directoryEnd), so it really
 // starts its size before that. The shift is that start less the recorded
-// offset, taken only when the recorded offset holds no central header and the
-// real start does; else 0, and the archive reads as it always did.
+// offset, taken only when the recorded offset holds no central header, the
+// real start does, and the first member's local header lies shifted as well;
+// else 0, and the archive reads as it always did.
 int64_t DirectoryShift(TStream& stream, int64_t directoryEnd, uint64_t directorySize, uint64_t directoryOffset);
 
 // Little-endian fields out of a byte buffer.

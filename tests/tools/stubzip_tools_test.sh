@@ -90,5 +90,43 @@ agree() {
 
 for archive in zip.zip 7zz.zip python.zip glued.exe glued-7zz.exe; do agree "$archive"; done
 
+# ---- Members stubzip does not decode -----------------------------------------
+
+# ARCHIVE, then the words every command must say for its member docs/big.txt.
+undecoded() {
+    local archive=$made/$1 words=$2 out
+    for command in test extract cat; do
+        case $command in
+            test) out=$("${stubzip[@]}" test "$archive" -p secret 2>&1) ;;
+            extract) out=$("${stubzip[@]}" extract "$archive" "$work/out/undecoded" -p secret 2>&1) ;;
+            cat) out=$("${stubzip[@]}" cat "$archive" docs/big.txt -p secret 2>&1 >/dev/null) ;;
+        esac
+        [ $? -eq 1 ] || fail "$command $1 did not fail the member"
+        case $out in *"docs/big.txt"*"$words"*) ;; *) fail "$command $1 said: $out" ;; esac
+        # The member was never decoded: no checksum can have failed.
+        case $out in *CRC*) fail "$command $1 speaks of a CRC: $out" ;; esac
+        checked=$((checked + 1))
+    done
+}
+
+for method in BZip2 LZMA PPMd XZ; do
+    make_archive "7zz-$method.zip" 7zz a -tzip -mm=$method "$made/7zz-$method.zip" docs/big.txt
+done
+make_archive 7zz-aes.zip 7zz a -tzip -mem=AES256 -psecret "$made/7zz-aes.zip" docs/big.txt
+for method in BZIP2 LZMA; do
+    make_archive "python-$method.zip" python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", getattr(zipfile, "ZIP_" + sys.argv[2])) as z: z.write("docs/big.txt")' \
+        "$made/python-$method.zip" $method
+done
+while read -r archive words; do undecoded "$archive" "$words"; done <<'TABLE'
+7zz-BZip2.zip unsupported compression method 12 (bzip2)
+7zz-LZMA.zip unsupported compression method 14 (LZMA)
+7zz-PPMd.zip unsupported compression method 98 (PPMd)
+7zz-XZ.zip unsupported compression method 95 (XZ)
+7zz-aes.zip AES encryption is not supported
+python-BZIP2.zip unsupported compression method 12 (bzip2)
+python-LZMA.zip unsupported compression method 14 (LZMA)
+TABLE
+
 echo "stubzip agrees on $checked members of tool-made archives; $failures failures"
 [ $failures -eq 0 ] && [ $checked -gt 0 ]

@@ -24,6 +24,7 @@
 #endif
 
 #include "archive/batch_unzip.h"
+#include "archive/method_names.h"
 #include "interrupt.h"
 #include "platform/batch_ui.h"
 #include "platform/files.h"
@@ -59,7 +60,6 @@ struct TSkipText {
 constexpr TSkipText kSkipTexts[] = {
     {srBadPassword, "wrong password"},
     {srUnsafeName, "unsafe name refused (a parent-folder step, a drive, a device, a stream or a trailing dot)"},
-    {srUnknownMethod, "unsupported compression method"},
     {srWrongSize, "size differs from the header"},
     {srDataMissing, "data missing (no local header, or data past the end of the archive)"},
     {srWriteError, "cannot write (disk full?)"},
@@ -109,6 +109,8 @@ public:
                 Say("stubzip: " + DisplayName(z, index) + ": kept existing " + HostPath(name));
             } else if (reason == srCreateError) {
                 Fail(z, index, "cannot create " + HostPath(name));
+            } else if (reason == srUnknownMethod) {
+                Fail(z, index, UnsupportedMethodText(z.Entry(index).CompressionMethod));
             } else {
                 Fail(z, index, SkipText(reason));
             }
