@@ -56,11 +56,19 @@ make_archive python.zip python3 -c 'import sys, zipfile, os
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     for root, dirs, files in os.walk("."):
         for f in sorted(files): z.write(os.path.join(root, f)[2:])' "$made/python.zip"
+# Zip64 records and fields: forced, from a stream, and from python.
+make_archive zip64.zip zip -q -r -fz "$made/zip64.zip" a.txt docs
+make_archive streamed.zip sh -c 'zip -q "$1" - <docs/big.txt' sh "$made/streamed.zip"
+make_archive python64.zip python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for name in ("a.txt", "docs/big.txt"):
+        with open(name, "rb") as f, z.open(name, "w", force_zip64=True) as out: out.write(f.read())' "$made/python64.zip"
 # The archive glued behind a program by a plain file copy ("copy /b"), so its
 # offsets count from the start of the archive, not of the file.
 head -c 70000 /dev/zero | tr '\0' 'S' >"$work/stub.exe"
 cat "$work/stub.exe" "$made/zip.zip" >"$made/glued.exe"
 cat "$work/stub.exe" "$made/7zz.zip" >"$made/glued-7zz.exe"
+cat "$work/stub.exe" "$made/zip64.zip" >"$made/glued-zip64.exe"
 
 # ---- Agreement ---------------------------------------------------------------
 
@@ -88,7 +96,7 @@ agree() {
     grep -qi "warning" "$out/test.txt" "$out/extract.txt" && fail "$1 reads with a warning"
 }
 
-for archive in zip.zip 7zz.zip python.zip glued.exe glued-7zz.exe; do agree "$archive"; done
+for archive in zip.zip 7zz.zip python.zip zip64.zip streamed.zip python64.zip glued.exe glued-7zz.exe glued-zip64.exe; do agree "$archive"; done
 
 # ---- Members stubzip does not decode -----------------------------------------
 
