@@ -136,5 +136,25 @@ python-BZIP2.zip unsupported compression method 12 (bzip2)
 python-LZMA.zip unsupported compression method 14 (LZMA)
 TABLE
 
+# ---- The tool's own edges ----------------------------------------------------
+
+for option in --help -h; do
+    usage=$("${stubzip[@]}" $option 2>/dev/null)
+    status=$?
+    [ $status -eq 0 ] || fail "$option gave status $status"
+    case $usage in *"usage: stubzip list ARCHIVE"*) ;; *) fail "$option printed no usage on standard output" ;; esac
+done
+
+# Patterns as list prints the names; one that selects nothing exits 11.
+rm -rf "$work/out/pattern"
+"${stubzip[@]}" extract "$made/zip.zip" "$work/out/pattern" 'docs/deep/*' >/dev/null 2>&1 ||
+    fail "extract with a forward-slash pattern (status $?)"
+[ -f "$work/out/pattern/docs/deep/b.txt" ] && [ ! -f "$work/out/pattern/a.txt" ] ||
+    fail "a forward-slash pattern selected the wrong entries"
+said=$("${stubzip[@]}" extract "$made/zip.zip" "$work/out/pattern" 'nothing*' 2>&1)
+status=$?
+[ $status -eq 11 ] || fail "a pattern that selects nothing gave status $status, not 11"
+case $said in *"no entry matches"*) ;; *) fail "a pattern that selects nothing said: $said" ;; esac
+
 echo "stubzip agrees on $checked members of tool-made archives; $failures failures"
 [ $failures -eq 0 ] && [ $checked -gt 0 ]

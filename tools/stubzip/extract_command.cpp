@@ -34,6 +34,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kEntryFailed = 1;
 constexpr int kArchiveFailed = 2;
+constexpr int kNothingSelected = 11;  // as unzip says "caution: filename not matched"
 constexpr int kProgressWidth = 40;
 
 // A command-line path in the form the archive code takes; a relative one is
@@ -214,6 +215,11 @@ int RunExtract(int argc, char** argv) {
     // read-only, as unzip -o does.
     zip.ReplaceReadOnly = true;
     zip.FilesList.assign(args.positional.begin() + 2, args.positional.end());
+    // Patterns are written as list prints the names, with forward slashes;
+    // the catalogue keeps backslashes.
+    for (std::string& pattern : zip.FilesList)
+        for (char& c : pattern)
+            if (c == '/') c = '\\';
     zip.DoAll = zip.FilesList.empty();
     int selected = 0;
     zip.OnStartUnZipInfo = [&](TBatchUnZip&, int numFiles, int64_t, bool&) { selected = numFiles; };
@@ -223,6 +229,11 @@ int RunExtract(int argc, char** argv) {
     if (status != kArchiveFailed)
         std::printf("%d of %d entries extracted, %d failed%s\n", done, selected, report.Failed(),
                     report.Kept() ? (", " + std::to_string(report.Kept()) + " kept").c_str() : "");
+    // Patterns that select nothing are an error, as with unzip.
+    if (status == kOk && !zip.DoAll && selected == 0) {
+        report.Say("stubzip: " + args.positional[0] + ": no entry matches the patterns");
+        return kNothingSelected;
+    }
     return status;
 }
 
