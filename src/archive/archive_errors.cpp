@@ -5,6 +5,8 @@
 
 #include <iterator>
 
+#include "archive/method_names.h"
+
 namespace {
 
 struct TErrorRow {
@@ -38,3 +40,5 @@ std::string ArchiveErrorMessage(int code) {
         if (row.code == code) return row.text;
     return {};
 }
+
+EZipInvalidMethod::EZipInvalidMethod(uint16_t method) : EZipException(UnsupportedMethodText(method), errZipInvalidMethod) {}

@@ -2,6 +2,7 @@
 // comes from the one error-message table (ArchiveErrorMessage).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/exceptions.h"
@@ -57,7 +58,6 @@ STUB_ARCHIVE_ERROR(ENoArchive, EArchiveException, errNoArchive)
 STUB_ARCHIVE_ERROR(EBadStream, EArchiveException, errBadStream)
 STUB_ARCHIVE_ERROR(ESpanningNotSupported, EArchiveException, errSpanningNotSupported)
 STUB_ARCHIVE_ERROR(EZipVersion, EZipException, errZipVersion)
-STUB_ARCHIVE_ERROR(EZipInvalidMethod, EZipException, errZipInvalidMethod)
 STUB_ARCHIVE_ERROR(EZipNoExtraction, EZipException, errZipNoExtraction)
 STUB_ARCHIVE_ERROR(EZipInvalidPassword, EZipException, errZipInvalidPassword)
 STUB_ARCHIVE_ERROR(EZipInvalidFactor, EZipException, errZipInvalidFactor)
@@ -74,6 +74,14 @@ class EZipOverlapped : public EZipException {
 public:
     explicit EZipOverlapped(const std::string& names)
         : EZipException(ArchiveErrorMessage(errZipOverlapped) + ": " + names, errZipOverlapped) {}
+};
+
+// A method without a decoder: the table's text, or with the method's number
+// the words that name it (see UnsupportedMethodText).
+class EZipInvalidMethod : public EZipException {
+public:
+    EZipInvalidMethod() : EZipException(errZipInvalidMethod) {}
+    explicit EZipInvalidMethod(uint16_t method);
 };
 
 // Raised by a progress check whose answer was to abort. It derives from the

@@ -336,6 +336,20 @@ bool TBatchUnZip::ReadCentralRecord(TZipHeaderInfo& record, bool acrossDisks) {
         static_cast<int32_t>(name.size()))
         return fail();
     FillFromCentralHeader(record, header, std::move(name), OEMConvert);
+    if (!acrossDisks && record.CentralExtraLength != 0 &&
+        (record.UncompressedSize == -1 || record.CompressedSize == -1 || record.LocalHeaderOffset == 0xFFFFFFFFu)) {
+        // Zip64 values stand in the extra field, which the walk skips after.
+        std::string extra(record.CentralExtraLength, '\0');
+        const int32_t n = stream.Read(extra.data(), record.CentralExtraLength);
+        stream.Seek(-std::max(n, 0), TSeekOrigin::Current);
+        extra.resize(static_cast<size_t>(std::max(n, 0)));
+        auto uncompressed = static_cast<uint32_t>(record.UncompressedSize);
+        auto compressed = static_cast<uint32_t>(record.CompressedSize);
+        ApplyZip64Extra(extra, uncompressed, compressed, &record.LocalHeaderOffset);
+        record.UncompressedSize = static_cast<int32_t>(uncompressed);
+        record.CompressedSize = static_cast<int32_t>(compressed);
+    }
+    record.LocalHeaderOffset += static_cast<uint32_t>(offsetShift_);
     record.CentralHeaderOffset = static_cast<uint32_t>(start);
     return true;
 }
@@ -361,6 +375,7 @@ void TBatchUnZip::ReadDirectory() {
     catalogueDate_ = FileGetDate(archive_->Handle());
     DiscardLists();
     catalogueFile_.reset();
+    offsetShift_ = 0;
 
     // Rebuilds the catalogue from the local headers; without any the file is bad.
     auto scanLocalHeadersOrFail = [this] {
@@ -371,7 +386,21 @@ void TBatchUnZip::ReadDirectory() {
     };
     bool scanMode = false;
     bool separate = false;
-    bool valid = LocateEndCentral(*archive_, end_) && EndRecordIsValid(end_);
+    bool valid = LocateEndCentral(*archive_, end_);
+    // A Zip64 end record holds the values the end record marks as all ones.
+    int64_t directoryEnd64 = -1;
+    TZip64End zip64;
+    if (valid && ReadZip64End(*archive_, end_.CommentPosition - kEndRecordSize, zip64)) {
+        directoryEnd64 = zip64.Position;
+        if (end_.CentralSize == 0xFFFFFFFFu && zip64.CentralDirectorySize < 0xFFFFFFFFu)
+            end_.CentralSize = static_cast<uint32_t>(zip64.CentralDirectorySize);
+        if (end_.CentralOffset == 0xFFFFFFFFu && zip64.CentralDirectoryOffset < 0xFFFFFFFFu)
+            end_.CentralOffset = static_cast<uint32_t>(zip64.CentralDirectoryOffset);
+        if (end_.TotalEntries == 0xFFFF && zip64.TotalEntries < 0xFFFF)
+            end_.TotalEntries = static_cast<uint16_t>(zip64.TotalEntries);
+        if (end_.EntriesOnDisk == 0xFFFF) end_.EntriesOnDisk = end_.TotalEntries;
+    }
+    valid = valid && EndRecordIsValid(end_);
     if (!valid) {
         const std::string catalogueName = ChangeFileExt(zipName_, ".zfc");
         if (FileExists(catalogueName)) {
@@ -394,6 +423,11 @@ void TBatchUnZip::ReadDirectory() {
             const std::string drive = UpperAscii(zipName_.substr(0, 3));
             diskKind_ = drive.size() >= 2 && drive[1] == ':' && DriveIsRemovable(drive) ? TDiskKind::Removable
                                                                                          : TDiskKind::SplitFiles;
+        }
+        if (!separate && !MultiDisk()) {
+            const int64_t directoryEnd = directoryEnd64 >= 0 ? directoryEnd64 : end_.CommentPosition - kEndRecordSize;
+            offsetShift_ = DirectoryShift(*archive_, directoryEnd, end_.CentralSize, end_.CentralOffset);
+            end_.CentralOffset += static_cast<uint32_t>(offsetShift_);
         }
         if (end_.TotalEntries >= 1) {
             if (!separate && MultiDisk() && end_.StartDisk != currentDisk_) OpenDisk(end_.StartDisk + 1);

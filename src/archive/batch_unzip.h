@@ -207,6 +207,9 @@ private:
     int diskCount_ = 1;
     TDiskKind diskKind_ = TDiskKind::Single;
     bool scanning_ = false;
+    // Added to the recorded offsets of an archive whose offsets do not count
+    // the program in front of it (see DirectoryShift).
+    int64_t offsetShift_ = 0;
 
     // Run state.
     struct TRunState;

@@ -15,10 +15,10 @@ namespace {
 
 constexpr int32_t kStoredPiece = 1024;
 
-// The highest "version needed to extract" this reader meets: 2.0, and 2.1
-// for Deflate64, which tools record for method 9 and which the inflate
-// decoder reads.
-uint8_t MaxVersionNeeded(const TZipItem& item) { return item.Method() == 9 ? 21 : 20; }
+// The highest "version needed to extract" this reader meets for the methods
+// it decodes: 4.5, which tools record for a member with Zip64 fields; what a
+// higher version asks for (strong encryption, newer methods) is not read.
+constexpr uint8_t kMaxVersionNeeded = 45;
 
 // When the archive has no password yet, asks PasswordNeeded once. Returns
 // the attempts this used (0 or 1); raises EZipInvalidPassword when there is
@@ -192,15 +192,16 @@ bool HasDecoder(uint16_t method) { return method <= 6 || method == 8 || method =
 
 void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
     if (target == nullptr) throw EBadStream();
-    if ((item.VersionNeeded() & 0xFF) > MaxVersionNeeded(item)) throw EZipVersion();
+    // A member without a decoder is named for what it is, before anything is
+    // read; the catalogue's method decides, as in the batch extractor.
+    if (!HasDecoder(item.Method())) throw EZipInvalidMethod(item.Method());
+    if ((item.VersionNeeded() & 0xFF) > kMaxVersionNeeded) throw EZipVersion();
 
     TArchiveFileStream& stream = archive.Stream();
     stream.SetPosition(static_cast<int32_t>(item.LocalHeaderOffset()));
     TZipLocalFileHeader local;
     if (!local.Read(stream) || !local.IsValid()) throw EZipInvalid();
 
-    // The catalogue's method decides, as in the batch extractor; all 16 bits of it.
-    if (!HasDecoder(item.Method())) throw EZipInvalidMethod();
     // Stored data is its own size (behind the 12-byte header when encrypted).
     if (item.Method() == 0 &&
         item.CompressedSize() != item.UncompressedSize() + (item.Encrypted() ? kEncryptionHeaderSize : 0u))

@@ -78,13 +78,31 @@ void TZipArchive::ReadCatalogue() {
     currentDisk_ = endRecord_.DiskNumber;
     if (currentDisk_ != 0) multiVolume_ = true;
 
+    // A Zip64 end record stands between the directory and the end record and
+    // holds the values the end record marks as all ones.
+    int64_t directoryEnd = endPosition;
+    TZip64End zip64;
+    if (ReadZip64End(stream, endPosition, zip64)) {
+        directoryEnd = zip64.Position;
+        if (endRecord_.CentralDirectorySize == 0xFFFFFFFFu && zip64.CentralDirectorySize < 0xFFFFFFFFu)
+            endRecord_.CentralDirectorySize = static_cast<uint32_t>(zip64.CentralDirectorySize);
+        if (endRecord_.CentralDirectoryOffset == 0xFFFFFFFFu && zip64.CentralDirectoryOffset < 0xFFFFFFFFu)
+            endRecord_.CentralDirectoryOffset = static_cast<uint32_t>(zip64.CentralDirectoryOffset);
+        if (endRecord_.TotalEntries == 0xFFFF && zip64.TotalEntries < 0xFFFF)
+            endRecord_.TotalEntries = static_cast<uint16_t>(zip64.TotalEntries);
+    }
+    // Offsets that do not count a program glued in front are moved by its size.
+    const int64_t shift = DirectoryShift(stream, directoryEnd, endRecord_.CentralDirectorySize,
+                                         endRecord_.CentralDirectoryOffset);
     // Offsets are signed 32-bit positions; plain mode clamps a negative one to 0.
-    stream.SetPosition(static_cast<int32_t>(endRecord_.CentralDirectoryOffset));
+    stream.SetPosition(static_cast<int32_t>(endRecord_.CentralDirectoryOffset + shift));
     // Headers follow one another until the stream reaches the end record; the
     // entry count only scales the progress.
-    for (uint32_t i = 1; stream.Position() < endPosition; ++i) {
+    for (uint32_t i = 1; stream.Position() < directoryEnd; ++i) {
         TZipDirectoryFileHeader header;
         if (!header.Read(stream) || !header.IsValid()) throw EZipInvalid();
+        ApplyZip64Extra(header.Extra, header.UncompressedSize, header.CompressedSize, &header.LocalHeaderOffset);
+        header.LocalHeaderOffset += static_cast<uint32_t>(shift);
         AddItem(std::make_unique<TZipItem>(std::move(header)));
         const uint32_t total = endRecord_.TotalEntries;
         ReportCatalogueProgress(static_cast<uint8_t>(total == 0 ? 100 : std::min<uint32_t>(i * 100 / total, 100)));

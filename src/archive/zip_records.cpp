@@ -1,6 +1,7 @@
 // Reading the ZIP records field by field.
 #include "archive/zip_records.h"
 
+#include <algorithm>
 #include <vector>
 
 uint32_t EndRecordSignature() {
@@ -91,4 +92,89 @@ int64_t ChooseEndRecord(const uint8_t* tail, size_t length) {
         if (commentLength < after && fitting < 0) fitting = static_cast<int64_t>(at);
     }
     return fitting;
+}
+
+namespace {
+
+bool CentralHeaderAt(TStream& stream, int64_t position) {
+    uint8_t b[4];
+    stream.SetPosition(position);
+    return stream.Position() == position && stream.Read(b, 4) == 4 && GetLE32(b) == kCentralHeaderSignature;
+}
+
+}  // namespace
+
+int64_t DirectoryShift(TStream& stream, int64_t directoryEnd, uint64_t directorySize, uint64_t directoryOffset) {
+    if (directorySize == 0 || directorySize > static_cast<uint64_t>(directoryEnd)) return 0;
+    const int64_t start = directoryEnd - static_cast<int64_t>(directorySize);
+    if (static_cast<uint64_t>(start) <= directoryOffset) return 0;
+    if (CentralHeaderAt(stream, static_cast<int64_t>(directoryOffset)) || !CentralHeaderAt(stream, start)) return 0;
+    // The program in front moved the members as well: the first member's
+    // local header lies at its recorded offset plus the shift. Else the
+    // recorded directory offset is simply wrong, and no shift is guessed.
+    uint8_t header[kCentralHeaderSize];
+    stream.SetPosition(start);
+    if (stream.Read(header, kCentralHeaderSize) != kCentralHeaderSize) return 0;
+    const int64_t shift = start - static_cast<int64_t>(directoryOffset);
+    uint8_t local[4];
+    stream.SetPosition(GetLE32(header + 42) + shift);
+    if (stream.Read(local, 4) != 4 || GetLE32(local) != kLocalHeaderSignature) return 0;
+    return shift;
+}
+
+namespace {
+
+constexpr uint32_t kZip64EndSignature = 0x06064B50u;
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50u;
+constexpr int kZip64LocatorSize = 20;
+constexpr int kZip64EndSize = 56;
+constexpr uint16_t kZip64ExtraTag = 0x0001;
+constexpr uint32_t kMarked32 = 0xFFFFFFFFu;
+
+bool ReadZip64EndAt(TStream& stream, int64_t position, TZip64End& out) {
+    uint8_t b[kZip64EndSize];
+    if (position < 0) return false;
+    stream.SetPosition(position);
+    if (stream.Position() != position || stream.Read(b, kZip64EndSize) != kZip64EndSize) return false;
+    if (GetLE32(b) != kZip64EndSignature) return false;
+    out.Position = position;
+    out.TotalEntries = GetLE64(b + 32);
+    out.CentralDirectorySize = GetLE64(b + 40);
+    out.CentralDirectoryOffset = GetLE64(b + 48);
+    return true;
+}
+
+}  // namespace
+
+bool ReadZip64End(TStream& stream, int64_t endPosition, TZip64End& out) {
+    const int64_t locator = endPosition - kZip64LocatorSize;
+    if (locator < 0) return false;
+    uint8_t b[kZip64LocatorSize];
+    stream.SetPosition(locator);
+    if (stream.Read(b, kZip64LocatorSize) != kZip64LocatorSize || GetLE32(b) != kZip64LocatorSignature) return false;
+    const uint64_t recorded = GetLE64(b + 8);
+    if (recorded < static_cast<uint64_t>(locator) && ReadZip64EndAt(stream, static_cast<int64_t>(recorded), out))
+        return true;
+    return ReadZip64EndAt(stream, locator - kZip64EndSize, out);
+}
+
+void ApplyZip64Extra(const std::string& extra, uint32_t& uncompressed, uint32_t& compressed, uint32_t* offset) {
+    const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
+    for (size_t at = 0; at + 4 <= extra.size();) {
+        const uint16_t tag = GetLE16(p + at);
+        const size_t size = GetLE16(p + at + 2);
+        const size_t end = std::min(at + 4 + size, extra.size());
+        if (tag == kZip64ExtraTag) {
+            size_t field = at + 4;
+            for (uint32_t* value : {&uncompressed, &compressed, offset}) {
+                if (value == nullptr || *value != kMarked32) continue;
+                if (field + 8 > end) break;
+                const uint64_t wide = GetLE64(p + field);
+                field += 8;
+                if (wide < kMarked32) *value = static_cast<uint32_t>(wide);
+            }
+            return;
+        }
+        at += 4 + size;
+    }
 }

@@ -1,7 +1,8 @@
 // The ZIP records as they lie on disk: local file header, central-directory
 // file header, end record and data descriptor. One type per record, fields in
 // file order; each Read function takes the record from the stream's position.
-// All values are little-endian; no ZIP64 record or field is recognised.
+// All values are little-endian. Zip64 records and fields are read where their
+// values fit the 32-bit fields of the classic records.
 #pragma once
 
 #include <cstdint>
@@ -104,9 +105,39 @@ struct TZipDataDescriptor {
 // position in tail, or -1 when there is none. Both archive faces use it.
 int64_t ChooseEndRecord(const uint8_t* tail, size_t length);
 
+// The bytes in front of an archive that its offsets do not count, as when a
+// program and an archive are glued together by a plain file copy. The central
+// directory ends where the end record begins (directoryEnd), so it really
+// starts its size before that. The shift is that start less the recorded
+// offset, taken only when the recorded offset holds no central header, the
+// real start does, and the first member's local header lies shifted as well;
+// else 0, and the archive reads as it always did.
+int64_t DirectoryShift(TStream& stream, int64_t directoryEnd, uint64_t directorySize, uint64_t directoryOffset);
+
+// The Zip64 end-of-central-directory record, found through its locator just
+// before the classic end record.
+struct TZip64End {
+    int64_t Position = -1;  // of the record; the central directory ends there
+    uint64_t TotalEntries = 0;
+    uint64_t CentralDirectorySize = 0;
+    uint64_t CentralDirectoryOffset = 0;
+};
+// Reads the Zip64 end record of the archive whose classic end record lies at
+// endPosition: through the locator's offset, or, for an archive whose offsets
+// do not count a program in front of it, right before the locator. False when
+// there is none.
+bool ReadZip64End(TStream& stream, int64_t endPosition, TZip64End& out);
+
+// Takes the values a Zip64 extended-information extra field (tag 1) holds for
+// the fields set to their all-ones mark, in the field's order: uncompressed
+// size, compressed size, local header offset (offset may be null, as in a
+// local header). A value that does not fit in 32 bits leaves its field marked.
+void ApplyZip64Extra(const std::string& extra, uint32_t& uncompressed, uint32_t& compressed, uint32_t* offset);
+
 // Little-endian fields out of a byte buffer.
 inline uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint32_t GetLE32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
 }
+inline uint64_t GetLE64(const uint8_t* p) { return GetLE32(p) | static_cast<uint64_t>(GetLE32(p + 4)) << 32; }

@@ -245,3 +245,20 @@ TEST_F(InstallerTest, MembersUnderAnotherPasswordComeUpEmpty) {
     EXPECT_FALSE(app_->Terminated());
     for (const TDialog& dialog : host_.Dialogs) EXPECT_EQ(dialog.Kind, TDialogKind::Exception) << dialog.Text;
 }
+
+// A package glued to the stub by a plain file copy keeps the offsets the
+// archive had alone; start-up finds its directory all the same.
+TEST_F(InstallerTest, PackageGluedByAPlainCopyStartsUp) {
+    ZipBuilder builder;
+    for (const ZipMember& member : Package(DefaultControl())) builder.Add(member);
+    Bytes file = ToBytes(std::string(50000, 'S'));
+    const Bytes archive = builder.Build();
+    file.insert(file.end(), archive.begin(), archive.end());
+    WriteWholeFile(exe_, file);
+
+    TForm1& form = Start();
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
+    EXPECT_FALSE(form.NoArchive());
+    ASSERT_NE(form.ControlList(), nullptr);
+    EXPECT_EQ(form.ControlList()->Count(), 10);
+}

@@ -397,10 +397,12 @@ TEST(BatchCatalogue, ArchivesBehindAProgram) {
     TBatchUnZip raw;
     raw.SetZipName(FixturePath("batch\\sfx-raw.exe"));
     raw.ReadCatalogue();
+    // Its offsets count from the archive's start: the directory is read where
+    // it really lies, every offset moved by the program's size.
     ASSERT_EQ(ViewNames(raw), ViewNames(adjusted));
     for (int i = 0; i < raw.EntryCount(); ++i) {
-        EXPECT_EQ(raw.Entry(i).ExternalAttributes, 0u) << raw.Entry(i).FullName();
-        EXPECT_EQ(raw.Entry(i).CentralHeaderOffset, 0u);
+        EXPECT_EQ(raw.Entry(i).ExternalAttributes, adjusted.Entry(i).ExternalAttributes) << raw.Entry(i).FullName();
+        EXPECT_EQ(raw.Entry(i).CentralHeaderOffset, adjusted.Entry(i).CentralHeaderOffset);
         EXPECT_EQ(raw.Entry(i).LocalHeaderOffset, adjusted.Entry(i).LocalHeaderOffset);
     }
 }
@@ -410,10 +412,12 @@ TEST(BatchCatalogue, ExeScanStartsBehindTheProgram) {
     const Bytes inner = ZipBuilder().Add(StoredMember("decoy.txt", ToBytes("no"))).Build();
     Bytes program(15000, 0);
     std::copy(inner.begin(), inner.end(), program.begin() + 1000);
-    const Bytes archive = ZipBuilder().Add(StoredMember("real.txt", ToBytes("yes"))).Build();
+    ZipBuilder builder;
+    Bytes archive = builder.Add(StoredMember("real.txt", ToBytes("yes"))).Build();
+    // A damaged central directory: only the local headers tell the members.
+    archive[builder.centralOffset] = 'X';
     Bytes file(program.size() + archive.size());
     std::copy(archive.begin(), archive.end(), std::copy(program.begin(), program.end(), file.begin()));
-    // The central directory counts from the archive's start: unreadable here.
     const std::string dir = ScratchDir("exe");
     for (const char* name : {"setup.EXE", "setup.bin"}) {
         TBatchUnZip zip;

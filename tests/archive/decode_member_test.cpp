@@ -120,10 +120,10 @@ TEST(DecodeMember, FailuresAreReportedWithClassAndCode) {
     ZipMember altered = StoredMember("altered.bin", data);
     altered.data[2000] ^= 1;
     ZipMember newer = StoredMember("newer.bin", data);
-    newer.versionNeeded = 21;
+    newer.versionNeeded = 46;
     ZipMember newerDeflate64 = StoredMember("newer64.bin", data);
     newerDeflate64.method = 9;
-    newerDeflate64.versionNeeded = 22;
+    newerDeflate64.versionNeeded = 51;
     ZipMember unknownMethod = StoredMember("method12.bin", data);
     unknownMethod.method = 12;
     ZipMember encrypted = StoredMember("secret.bin", data);
@@ -144,7 +144,7 @@ TEST(DecodeMember, FailuresAreReportedWithClassAndCode) {
     const Case cases[] = {
         {"altered.bin", ecArchive, errZipBadCRC, 3000},
         {"newer.bin", ecArchive, errZipVersion, 0},
-        {"newer64.bin", ecArchive, errZipVersion, 0},  // Deflate64 is read up to 2.1
+        {"newer64.bin", ecArchive, errZipVersion, 0},  // read up to 4.5, the version of Zip64
         {"method12.bin", ecArchive, errZipInvalidMethod, 0},
         {"secret.bin", ecArchive, errZipInvalidPassword, 0},  // no password set
         {"badlocal.bin", ecArchive, errZipInvalid, 0},

@@ -45,9 +45,18 @@ TEST(ZipArchive, ToolMadeArchivesLoad) {
     }
 }
 
-TEST(ZipArchive, OffsetsCountFromTheStartOfTheWholeFile) {
+// An archive glued behind a program by a plain copy keeps offsets that count
+// from its own start; the catalogue finds its directory and members anyway.
+TEST(ZipArchive, UnadjustedOffsetsAreMovedByThePrefix) {
+    TZipArchive adjusted(FixturePath("prefixed.zip"), kArchiveOpenMode);
+    adjusted.LoadCatalogue();
     TZipArchive archive(FixturePath("prefixed-unadjusted.zip"), kArchiveOpenMode);
-    EXPECT_THROW(archive.LoadCatalogue(), EZipInvalid);
+    archive.LoadCatalogue();
+    ASSERT_EQ(archive.Count(), adjusted.Count());
+    for (size_t i = 0; i < archive.Count(); ++i) {
+        EXPECT_EQ(archive.ZipItem(i).Name(), adjusted.ZipItem(i).Name());
+        EXPECT_EQ(archive.ZipItem(i).LocalHeaderOffset(), adjusted.ZipItem(i).LocalHeaderOffset());
+    }
 }
 
 TEST(ZipArchive, EndRecordIsFoundWhateverTheCommentLength) {

@@ -185,7 +185,7 @@ const THostileCase kCases[] = {
          odd.uncompressedSize = 0;
          return Build({odd, Stored("ok.txt", "ok")});
      },
-     {"extract"}, 1, {"odd.bin: unsupported compression method"}, {{"ok.txt", "ok"}}},
+     {"extract"}, 1, {"odd.bin: AES encryption is not supported"}, {{"ok.txt", "ok"}}},
     {"unknown method, CRC 0, test",
      [] {
          ZipMember odd = Stored("odd.bin", "xyz");
@@ -194,7 +194,7 @@ const THostileCase kCases[] = {
          odd.uncompressedSize = 0;
          return Build({odd});
      },
-     {"test"}, 1, {"odd.bin: unsupported compression method"}, {}},
+     {"test"}, 1, {"odd.bin: AES encryption is not supported"}, {}},
     {"data longer than declared, CRC of the part",
      [] {
          ZipMember cut = StoredMember("cut.bin", Pattern(100 * 1024));

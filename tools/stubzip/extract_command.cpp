@@ -24,6 +24,7 @@
 #endif
 
 #include "archive/batch_unzip.h"
+#include "archive/method_names.h"
 #include "interrupt.h"
 #include "platform/batch_ui.h"
 #include "platform/files.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kEntryFailed = 1;
 constexpr int kArchiveFailed = 2;
+constexpr int kNothingSelected = 11;  // as unzip says "caution: filename not matched"
 constexpr int kProgressWidth = 40;
 
 // A command-line path in the form the archive code takes; a relative one is
@@ -60,7 +62,6 @@ struct TSkipText {
 constexpr TSkipText kSkipTexts[] = {
     {srBadPassword, "wrong password"},
     {srUnsafeName, "unsafe name refused (a parent-folder step, a drive, a device, a stream or a trailing dot)"},
-    {srUnknownMethod, "unsupported compression method"},
     {srWrongSize, "size differs from the header"},
     {srDataMissing, "data missing (no local header, or data past the end of the archive)"},
     {srWriteError, "cannot write (disk full?)"},
@@ -96,6 +97,8 @@ public:
                 Say("stubzip: " + DisplayName(z, index) + ": kept existing " + HostPath(name));
             } else if (reason == srCreateError) {
                 Fail(z, index, "cannot create " + HostPath(name));
+            } else if (reason == srUnknownMethod) {
+                Fail(z, index, UnsupportedMethodText(z.Entry(index).CompressionMethod));
             } else {
                 Fail(z, index, SkipText(reason));
             }
@@ -199,6 +202,11 @@ int RunExtract(int argc, char** argv) {
     // read-only, as unzip -o does.
     zip.ReplaceReadOnly = true;
     zip.FilesList.assign(args.positional.begin() + 2, args.positional.end());
+    // Patterns are written as list prints the names, with forward slashes;
+    // the catalogue keeps backslashes.
+    for (std::string& pattern : zip.FilesList)
+        for (char& c : pattern)
+            if (c == '/') c = '\\';
     zip.DoAll = zip.FilesList.empty();
     int selected = 0;
     zip.OnStartUnZipInfo = [&](TBatchUnZip&, int numFiles, int64_t, bool&) { selected = numFiles; };
@@ -208,6 +216,11 @@ int RunExtract(int argc, char** argv) {
     if (status != kArchiveFailed)
         std::printf("%d of %d entries extracted, %d failed%s\n", done, selected, report.Failed(),
                     report.Kept() ? (", " + std::to_string(report.Kept()) + " kept").c_str() : "");
+    // Patterns that select nothing are an error, as with unzip.
+    if (status == kOk && !zip.DoAll && selected == 0) {
+        report.Say("stubzip: " + args.positional[0] + ": no entry matches the patterns");
+        return kNothingSelected;
+    }
     return status;
 }
 

@@ -14,14 +14,16 @@
 
 namespace {
 
-int Usage() {
+// The usage goes to standard error with status 2 after a wrong command line,
+// and to standard output with status 0 when it was asked for.
+int Usage(FILE* out = stderr) {
     std::fputs(
         "usage: stubzip list ARCHIVE\n"
         "       stubzip cat ARCHIVE NAME [-p PASSWORD]\n"
         "       stubzip extract ARCHIVE DESTDIR [-p PASSWORD] [-n] [PATTERN...]\n"
         "       stubzip test ARCHIVE [-p PASSWORD]\n",
-        stderr);
-    return 2;
+        out);
+    return out == stdout ? 0 : 2;
 }
 
 }  // namespace
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     CatchInterrupts();
     const std::string command = argv[1];
+    if (command == "--help" || command == "-h") return Usage(stdout);
     if (command == "list") return RunList(argc - 2, argv + 2);
     if (command == "cat") return RunCat(argc - 2, argv + 2);
     if (command == "extract") return RunExtract(argc - 2, argv + 2);

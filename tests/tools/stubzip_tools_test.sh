@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# stubzip on archives as today's tools write them. Each archive of the table
+# is made by the producing tool itself (zip, 7zz, python3's zipfile) from a
+# small tree; stubzip list, cat, test and extract must agree with unzip (or
+# with python3's zipfile, where unzip cannot read the archive). A second table
+# holds members stubzip cannot decode and the words it must say for them.
+# usage: stubzip_tools_test.sh WORKDIR COMMAND...   (COMMAND runs stubzip)
+set -u
+work=$1
+shift
+stubzip=("$@")
+failures=0
+checked=0
+rm -rf "$work"
+mkdir -p "$work/tree/docs/deep" "$work/made"
+work=$(cd "$work" && pwd)
+made=$work/made
+
+fail() {
+    echo "FAIL $*"
+    failures=$((failures + 1))
+}
+
+# The tree every archive holds: text, a folder, and bytes that compress.
+(
+    cd "$work/tree" || exit 1
+    printf 'hello\n' >a.txt
+    printf 'deep text\n' >docs/deep/b.txt
+    python3 -c 'import sys; sys.stdout.write("".join("line %d of the sample\n" % i for i in range(4000)))' \
+        >docs/big.txt
+)
+
+# Lists the archive's members, one a line, as python3's zipfile reads them.
+python_names() {
+    python3 -c 'import sys, zipfile
+for n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)' "$1"
+}
+# Writes one member's bytes as python3's zipfile decodes them.
+python_cat() {
+    python3 -c 'import sys, zipfile
+sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' "$1" "$2"
+}
+
+# ---- The archives ------------------------------------------------------------
+
+# NAME and the command that makes made/NAME from inside the tree.
+make_archive() {
+    local name=$1
+    shift
+    (cd "$work/tree" && "$@") >/dev/null 2>&1 || fail "making $name"
+}
+
+make_archive zip.zip zip -q -r "$made/zip.zip" a.txt docs
+make_archive 7zz.zip 7zz a -tzip "$made/7zz.zip" a.txt docs
+make_archive python.zip python3 -c 'import sys, zipfile, os
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for root, dirs, files in os.walk("."):
+        for f in sorted(files): z.write(os.path.join(root, f)[2:])' "$made/python.zip"
+# Zip64 records and fields: forced, from a stream, and from python.
+make_archive zip64.zip zip -q -r -fz "$made/zip64.zip" a.txt docs
+make_archive streamed.zip sh -c 'zip -q "$1" - <docs/big.txt' sh "$made/streamed.zip"
+make_archive python64.zip python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for name in ("a.txt", "docs/big.txt"):
+        with open(name, "rb") as f, z.open(name, "w", force_zip64=True) as out: out.write(f.read())' "$made/python64.zip"
+# The archive glued behind a program by a plain file copy ("copy /b"), so its
+# offsets count from the start of the archive, not of the file.
+head -c 70000 /dev/zero | tr '\0' 'S' >"$work/stub.exe"
+cat "$work/stub.exe" "$made/zip.zip" >"$made/glued.exe"
+cat "$work/stub.exe" "$made/7zz.zip" >"$made/glued-7zz.exe"
+cat "$work/stub.exe" "$made/zip64.zip" >"$made/glued-zip64.exe"
+
+# ---- Agreement ---------------------------------------------------------------
+
+# stubzip list, cat, test and extract against the reference reader's view.
+agree() {
+    local archive=$made/$1
+    local out=$work/out/$1
+    rm -rf "$out"
+    mkdir -p "$out/ours" "$out/theirs"
+    "${stubzip[@]}" list "$archive" | tr -d '\r' | cut -f1 >"$out/ours.txt" || fail "list $1 (status $?)"
+    python_names "$archive" >"$out/theirs.txt"
+    cmp -s "$out/ours.txt" "$out/theirs.txt" || { fail "list $1"; diff "$out/ours.txt" "$out/theirs.txt" | head -5; }
+    while IFS= read -r member; do
+        case "$member" in */) continue ;; esac
+        "${stubzip[@]}" cat "$archive" "$member" >"$out/ours.bin" || fail "cat $1 $member (status $?)"
+        python_cat "$archive" "$member" >"$out/theirs.bin"
+        cmp -s "$out/ours.bin" "$out/theirs.bin" || fail "cat $1 $member differs"
+        checked=$((checked + 1))
+    done <"$out/theirs.txt"
+    "${stubzip[@]}" test "$archive" >"$out/test.txt" 2>&1 || fail "test $1 (status $?)"
+    "${stubzip[@]}" extract "$archive" "$out/ours" >"$out/extract.txt" 2>&1 || fail "extract $1 (status $?)"
+    (cd "$out/theirs" && python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall()' "$archive")
+    diff -r "$out/ours" "$out/theirs" >/dev/null || fail "tree of $1 differs from python's"
+    # No fallback or recovery is needed for an archive a tool wrote.
+    grep -qi "warning" "$out/test.txt" "$out/extract.txt" && fail "$1 reads with a warning"
+}
+
+for archive in zip.zip 7zz.zip python.zip zip64.zip streamed.zip python64.zip glued.exe glued-7zz.exe glued-zip64.exe; do agree "$archive"; done
+
+# ---- Members stubzip does not decode -----------------------------------------
+
+# ARCHIVE, then the words every command must say for its member docs/big.txt.
+undecoded() {
+    local archive=$made/$1 words=$2 out
+    for command in test extract cat; do
+        case $command in
+            test) out=$("${stubzip[@]}" test "$archive" -p secret 2>&1) ;;
+            extract) out=$("${stubzip[@]}" extract "$archive" "$work/out/undecoded" -p secret 2>&1) ;;
+            cat) out=$("${stubzip[@]}" cat "$archive" docs/big.txt -p secret 2>&1 >/dev/null) ;;
+        esac
+        [ $? -eq 1 ] || fail "$command $1 did not fail the member"
+        case $out in *"docs/big.txt"*"$words"*) ;; *) fail "$command $1 said: $out" ;; esac
+        # The member was never decoded: no checksum can have failed.
+        case $out in *CRC*) fail "$command $1 speaks of a CRC: $out" ;; esac
+        checked=$((checked + 1))
+    done
+}
+
+for method in BZip2 LZMA PPMd XZ; do
+    make_archive "7zz-$method.zip" 7zz a -tzip -mm=$method "$made/7zz-$method.zip" docs/big.txt
+done
+make_archive 7zz-aes.zip 7zz a -tzip -mem=AES256 -psecret "$made/7zz-aes.zip" docs/big.txt
+for method in BZIP2 LZMA; do
+    make_archive "python-$method.zip" python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", getattr(zipfile, "ZIP_" + sys.argv[2])) as z: z.write("docs/big.txt")' \
+        "$made/python-$method.zip" $method
+done
+while read -r archive words; do undecoded "$archive" "$words"; done <<'TABLE'
+7zz-BZip2.zip unsupported compression method 12 (bzip2)
+7zz-LZMA.zip unsupported compression method 14 (LZMA)
+7zz-PPMd.zip unsupported compression method 98 (PPMd)
+7zz-XZ.zip unsupported compression method 95 (XZ)
+7zz-aes.zip AES encryption is not supported
+python-BZIP2.zip unsupported compression method 12 (bzip2)
+python-LZMA.zip unsupported compression method 14 (LZMA)
+TABLE
+
+# ---- The tool's own edges ----------------------------------------------------
+
+for option in --help -h; do
+    usage=$("${stubzip[@]}" $option 2>/dev/null)
+    status=$?
+    [ $status -eq 0 ] || fail "$option gave status $status"
+    case $usage in *"usage: stubzip list ARCHIVE"*) ;; *) fail "$option printed no usage on standard output" ;; esac
+done
+
+# Patterns as list prints the names; one that selects nothing exits 11.
+rm -rf "$work/out/pattern"
+"${stubzip[@]}" extract "$made/zip.zip" "$work/out/pattern" 'docs/deep/*' >/dev/null 2>&1 ||
+    fail "extract with a forward-slash pattern (status $?)"
+[ -f "$work/out/pattern/docs/deep/b.txt" ] && [ ! -f "$work/out/pattern/a.txt" ] ||
+    fail "a forward-slash pattern selected the wrong entries"
+said=$("${stubzip[@]}" extract "$made/zip.zip" "$work/out/pattern" 'nothing*' 2>&1)
+status=$?
+[ $status -eq 11 ] || fail "a pattern that selects nothing gave status $status, not 11"
+case $said in *"no entry matches"*) ;; *) fail "a pattern that selects nothing said: $said" ;; esac
+
+echo "stubzip agrees on $checked members of tool-made archives; $failures failures"
+[ $failures -eq 0 ] && [ $checked -gt 0 ]
