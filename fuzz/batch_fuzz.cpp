@@ -12,15 +12,9 @@
 #include "archive/entry_names.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "platform/stream.h"
 
 namespace {
-
-class TDiscardStream : public TStream {
-public:
-    int32_t Read(void*, int32_t) override { return 0; }
-    int32_t Write(const void*, int32_t count) override { return count; }
-    int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
-};
 
 // Inputs of odd length go to a ".exe" name, whose local-header scan starts
 // behind the program part.
