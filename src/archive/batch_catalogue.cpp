@@ -392,12 +392,7 @@ void TBatchUnZip::ReadDirectory() {
     TZip64End zip64;
     if (valid && ReadZip64End(*archive_, end_.CommentPosition - kEndRecordSize, zip64)) {
         directoryEnd64 = zip64.Position;
-        if (end_.CentralSize == 0xFFFFFFFFu && zip64.CentralDirectorySize < 0xFFFFFFFFu)
-            end_.CentralSize = static_cast<uint32_t>(zip64.CentralDirectorySize);
-        if (end_.CentralOffset == 0xFFFFFFFFu && zip64.CentralDirectoryOffset < 0xFFFFFFFFu)
-            end_.CentralOffset = static_cast<uint32_t>(zip64.CentralDirectoryOffset);
-        if (end_.TotalEntries == 0xFFFF && zip64.TotalEntries < 0xFFFF)
-            end_.TotalEntries = static_cast<uint16_t>(zip64.TotalEntries);
+        ApplyZip64End(zip64, end_.CentralSize, end_.CentralOffset, end_.TotalEntries);
         if (end_.EntriesOnDisk == 0xFFFF) end_.EntriesOnDisk = end_.TotalEntries;
     }
     valid = valid && EndRecordIsValid(end_);

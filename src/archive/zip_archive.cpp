@@ -84,12 +84,8 @@ void TZipArchive::ReadCatalogue() {
     TZip64End zip64;
     if (ReadZip64End(stream, endPosition, zip64)) {
         directoryEnd = zip64.Position;
-        if (endRecord_.CentralDirectorySize == 0xFFFFFFFFu && zip64.CentralDirectorySize < 0xFFFFFFFFu)
-            endRecord_.CentralDirectorySize = static_cast<uint32_t>(zip64.CentralDirectorySize);
-        if (endRecord_.CentralDirectoryOffset == 0xFFFFFFFFu && zip64.CentralDirectoryOffset < 0xFFFFFFFFu)
-            endRecord_.CentralDirectoryOffset = static_cast<uint32_t>(zip64.CentralDirectoryOffset);
-        if (endRecord_.TotalEntries == 0xFFFF && zip64.TotalEntries < 0xFFFF)
-            endRecord_.TotalEntries = static_cast<uint16_t>(zip64.TotalEntries);
+        ApplyZip64End(zip64, endRecord_.CentralDirectorySize, endRecord_.CentralDirectoryOffset,
+                      endRecord_.TotalEntries);
     }
     // Offsets that do not count a program glued in front are moved by its size.
     const int64_t shift = DirectoryShift(stream, directoryEnd, endRecord_.CentralDirectorySize,

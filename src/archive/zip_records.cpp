@@ -158,6 +158,14 @@ bool ReadZip64End(TStream& stream, int64_t endPosition, TZip64End& out) {
     return ReadZip64EndAt(stream, locator - kZip64EndSize, out);
 }
 
+void ApplyZip64End(const TZip64End& zip64, uint32_t& centralSize, uint32_t& centralOffset, uint16_t& totalEntries) {
+    if (centralSize == 0xFFFFFFFFu && zip64.CentralDirectorySize < 0xFFFFFFFFu)
+        centralSize = static_cast<uint32_t>(zip64.CentralDirectorySize);
+    if (centralOffset == 0xFFFFFFFFu && zip64.CentralDirectoryOffset < 0xFFFFFFFFu)
+        centralOffset = static_cast<uint32_t>(zip64.CentralDirectoryOffset);
+    if (totalEntries == 0xFFFF && zip64.TotalEntries < 0xFFFF) totalEntries = static_cast<uint16_t>(zip64.TotalEntries);
+}
+
 void ApplyZip64Extra(const std::string& extra, uint32_t& uncompressed, uint32_t& compressed, uint32_t* offset) {
     const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
     for (size_t at = 0; at + 4 <= extra.size();) {

@@ -127,6 +127,9 @@ struct TZip64End {
 // do not count a program in front of it, right before the locator. False when
 // there is none.
 bool ReadZip64End(TStream& stream, int64_t endPosition, TZip64End& out);
+// Takes the Zip64 end record's values for the end record's fields set to their
+// all-ones mark. A value that does not fit leaves its field marked.
+void ApplyZip64End(const TZip64End& zip64, uint32_t& centralSize, uint32_t& centralOffset, uint16_t& totalEntries);
 
 // Takes the values a Zip64 extended-information extra field (tag 1) holds for
 // the fields set to their all-ones mark, in the field's order: uncompressed
