@@ -69,8 +69,8 @@ rm -rf "$WINEPREFIX/drive_c/Quillon"
 # pictures of the closing page and of "Installation Done" over the window are
 # taken before they are closed.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-(cd "$demo" && xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/wine.sh" "$windows" \
-    "$build/tests/e2e_driver.exe" "start=$(windows_path "$demo/sample-setup.exe")" window hover=300,305 \
+(cd "$demo" && "$root/scripts/wine.sh" "$windows" --display "$build/tests/e2e_driver.exe" \
+    "start=$(windows_path "$demo/sample-setup.exe")" window hover=300,305 \
     "shot=$(windows_path "$shot")" scroll-to-max-less=0 click=Accept \
     page "shot=$(windows_path "$closing")" click=Close page-closed \
     'dialog=Product installed here: c:\Quillon\Sample\' "shot=$(windows_path "$installed")" ok exit) \

@@ -4,6 +4,9 @@
 #   wine.sh --pick             prints the Windows tree this machine can run:
 #                              win32 where 32-bit programs start, else win64
 #   wine.sh win32|win64 PROGRAM [ARGS...]
+#   wine.sh win32|win64 --display PROGRAM [ARGS...]
+#                              the same for a program that makes windows: it
+#                              gets a virtual X display when there is none
 #
 # Some machines cannot execute 32-bit Linux programs at all, so 32-bit Wine
 # never starts there while 64-bit Wine does. Debian's `wine` command picks the
@@ -23,7 +26,7 @@ case ${1:-} in
 win32) loader=/usr/lib/wine/wine ;;
 win64) loader=/usr/lib/wine/wine64 ;;
 *)
-    echo "usage: wine.sh --pick | wine.sh win32|win64 PROGRAM [ARGS...]" >&2
+    echo "usage: wine.sh --pick | wine.sh win32|win64 [--display] PROGRAM [ARGS...]" >&2
     exit 2
     ;;
 esac
@@ -46,4 +49,16 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 [ $# -gt 0 ] || exit 0
+
+# A prefix's Wine server keeps the display of the program that started it for
+# every program after it: one started by a console program has none, and
+# windows made then fail. So a program that makes windows on a virtual
+# display of its own first waits for the server to end.
+if [ "$1" = --display ]; then
+    shift
+    if [ -z "${DISPLAY:-}" ]; then
+        wineserver -w
+        exec xvfb-run -a -s "-screen 0 1024x768x24" "$loader" "$@"
+    fi
+fi
 exec "$loader" "$@"

@@ -19,13 +19,16 @@ arch=$2
 case_name=$3
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-
 work=$build/e2e
 shots=$work/shots
 export WINEPREFIX=$work/wine
+
+# The prefix's Wine server keeps the display it started with, and the last
+# case's display is gone with its xvfb-run: wait for that server to end.
+if [ -z "${DISPLAY:-}" ]; then
+    wineserver -w
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
 export WINEDLLOVERRIDES=winemenubuilder.exe=d
 wine() { "$source_dir/scripts/wine.sh" "$arch" "$@"; }
 mkdir -p "$work" "$shots"
