@@ -29,6 +29,8 @@ std::string ArchivePassword() { return STUB_ARCHIVE_PASSWORD; }
 
 std::string DistributorWebAddress() { return std::string(kBuiltAddress); }
 
+std::string SiteName() { return STUB_SITE_NAME; }
+
 std::string ApplicationTitle() { return std::string(STUB_SITE_NAME) + " - Installer"; }
 
 std::string ProductHeading() { return std::string(STUB_SITE_NAME) + " Product Installer"; }

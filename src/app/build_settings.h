@@ -10,6 +10,8 @@
 std::string ArchivePassword();
 // The distributor's web address as built.
 std::string DistributorWebAddress();
+// The distributor's site name as built.
+std::string SiteName();
 // The application title: the site name followed by " - Installer".
 std::string ApplicationTitle();
 // The window's heading (Label3): the site name followed by " Product Installer".

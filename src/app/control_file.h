@@ -10,7 +10,9 @@
 
 #include "platform/string_list.h"
 
-// Line indices; line 0 is not read.
+// Line indices. Line 0 is not read by the installation run; the product's
+// entry in the list of installed programs takes its name from there.
+inline constexpr int kProductNameLine = 0;     // the product's name
 inline constexpr int kDriveLine = 1;           // drive to preselect
 inline constexpr int kFolderLine = 2;          // destination folder below the drive root
 inline constexpr int kIconLine = 3;            // icon file of the shortcut

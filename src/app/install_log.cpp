@@ -16,6 +16,7 @@ constexpr const char* kDestinationKind = "destination";
 constexpr const char* kFolderKind = "folder ";
 constexpr const char* kFileKind = "file ";
 constexpr const char* kShortcutKind = "shortcut ";
+constexpr const char* kRegistrationKind = "registered ";
 
 bool StartsWith(const std::string& text, const std::string& start) {
     return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
@@ -52,6 +53,7 @@ void TInstallLog::Begin(const std::string& destination) {
     files_.clear();
     folders_.clear();
     shortcuts_.clear();
+    registration_.clear();
 }
 
 std::string TInstallLog::Relative(const std::string& fullPath) const {
@@ -87,7 +89,20 @@ std::string TInstallLog::Text() const {
         if (FileExists(destination_ + file)) text += kFileKind + file + "\r\n";
     // Each was written, or the writer would have raised.
     for (const std::string& shortcut : shortcuts_) text += kShortcutKind + shortcut + "\r\n";
+    if (!registration_.empty()) text += kRegistrationKind + registration_ + "\r\n";
     return text;
+}
+
+uint64_t TInstallLog::InstalledBytes() const {
+    uint64_t total = 0;
+    for (const std::string& file : files_) {
+        const FileHandle handle = FileOpen(destination_ + file, fmOpenRead | fmShareDenyNone);
+        if (handle == InvalidFileHandle) continue;
+        const int64_t size = FileSeek(handle, 0, 2);
+        FileClose(handle);
+        if (size > 0) total += static_cast<uint64_t>(size);
+    }
+    return total;
 }
 
 bool TInstallLog::Write() const {
@@ -118,6 +133,9 @@ TParsedLog ParseInstallLog(const std::string& text, const std::vector<std::strin
             log.Entries.push_back({TLogEntryKind::Folder, line.substr(7)});
         } else if (StartsWith(line, kFileKind) && SafeRelative(line.substr(5))) {
             log.Entries.push_back({TLogEntryKind::File, line.substr(5)});
+        } else if (StartsWith(line, kRegistrationKind) && line.size() > 11 &&
+                   line.find('\\') == std::string::npos) {
+            log.Entries.push_back({TLogEntryKind::Registration, line.substr(11)});
         } else if (StartsWith(line, kShortcutKind)) {
             const std::string path = line.substr(9);
             bool inPlace = false;

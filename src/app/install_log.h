@@ -6,6 +6,8 @@
 //   folder docs\old        a folder below the destination the run created
 //   file docs\old\a.txt    a file below the destination the run created
 //   shortcut C:\...\Sample.lnk   a shortcut file the run wrote
+//   registered NAME        the key of the product's entry in the user's list
+//                          of installed programs
 //
 // Paths of folders and files are relative to the destination folder; files
 // and folders that existed before the run are not listed, since they are the
@@ -13,6 +15,7 @@
 // shortcut folders the reader is given.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,9 @@ public:
     // do not exist yet are the run's.
     void NoteFile(const std::string& fullPath);
     void NoteShortcut(const std::string& fullPath);
+    void NoteRegistration(const std::string& key) { registration_ = key; }
+    // The bytes of the files noted that exist now.
+    uint64_t InstalledBytes() const;
     // The log's text: the files noted that exist now (the extractor passes
     // over a member it can't write) and the folders, then the shortcuts.
     std::string Text() const;
@@ -43,18 +49,20 @@ private:
     std::vector<std::string> files_;
     std::vector<std::string> folders_;
     std::vector<std::string> shortcuts_;
+    std::string registration_;
 };
 
-enum class TLogEntryKind { Destination, Folder, File, Shortcut };
+enum class TLogEntryKind { Destination, Folder, File, Shortcut, Registration };
 
 struct TLogEntry {
     TLogEntryKind Kind;
-    std::string Path;  // relative for folders and files, full for shortcuts
+    std::string Path;  // relative for folders and files, full for shortcuts, the key's name
 };
 
 // The entries of a log's text, and the lines refused: an unknown kind, a
-// path that is empty, rooted, carries a drive or a ".." or "." part, or a
-// shortcut outside every one of shortcutFolders or not named *.lnk.
+// path that is empty, rooted, carries a drive or a ".." or "." part, a
+// shortcut outside every one of shortcutFolders or not named *.lnk, or a key
+// name that is empty or holds a backslash.
 struct TParsedLog {
     std::vector<TLogEntry> Entries;
     std::vector<std::string> Refused;

@@ -1,6 +1,6 @@
 // The installation run that "Accept" starts: the destination folder, the
 // payload extracted from the executable with the progress bar following,
-// the shortcut files, the closing page, "Installation Done", the package's
+// the shortcut files, the uninstaller, the closing page, "Installation Done", the package's
 // program, and the end of the application.
 //
 // While the run extracts, the window stays live. What the user can do then:
@@ -26,6 +26,7 @@
 #include "app/build_settings.h"
 #include "app/control_file.h"
 #include "app/main_form.h"
+#include "app/uninstaller.h"
 #include "platform/files.h"
 
 namespace {
@@ -118,6 +119,9 @@ void TForm1::Install() {
         WriteShortcuts(destination);
         installLog_.Write();
     }
+    // The uninstaller and the product's entry in the list of installed
+    // programs; the product is installed whether or not they could be made.
+    if (RegisterProduct(Application(), destination, list, installLog_)) installLog_.Write();
 
     ProgressBar1.SetPosition(100);
     if (closingPage_ && Form2) Form2->ShowModal();

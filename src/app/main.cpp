@@ -1,20 +1,27 @@
 // The installer's program entry: it narrows where system libraries may come
 // from before anything else loads, then sets up the application on real
-// windows, creates the main window (whose creation runs the whole start-up)
-// and then the closing-page window, which copies the main window's
-// background, and runs the message loop until the application is asked to end.
+// windows. Started as the product's uninstaller it runs that; else it
+// creates the main window (whose creation runs the whole start-up) and then
+// the closing-page window, which copies the main window's background, and
+// runs the message loop until the application is asked to end.
 #include "app/build_settings.h"
 #include "app/closing_page.h"
 #include "app/main_form.h"
+#include "app/uninstaller.h"
 #include "platform/toolkit.h"
 #include "platform/win32/toolkit_system.h"
 #include "platform/win32/toolkit_win32.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     RestrictDllSearch();
     TWin32Host host;
     TApplication application(host);
     application.Title = ApplicationTitle();
+    // "/uninstall": this program is the product's uninstaller, with no window.
+    if (const TUninstallCommand command = ReadUninstallCommand(commandLine ? commandLine : ""); command.Given) {
+        RunUninstaller(application, command);
+        return 0;
+    }
     TForm1& form1 = application.CreateForm<TForm1>();
     form1.Form2 = &application.CreateForm<TForm2>(form1.Image1, form1.BesideExe("qrvi.zip"));
     application.Run();

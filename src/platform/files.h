@@ -48,11 +48,18 @@ bool FileSetAttr(const std::string& path, uint32_t attributes);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 bool RemoveFile(const std::string& path);
+// Removes an empty folder; false when it is not empty or can't be removed.
+bool RemoveFolder(const std::string& path);
+// Asks the system to remove the file when it next starts; false when it
+// refuses (on Windows only an administrator may ask).
+bool RemoveFileAtRestart(const std::string& path);
 // Rename, replacing an existing target.
 bool RenameFile(const std::string& from, const std::string& to);
 // Create a folder and its missing parents; false on failure.
 bool ForceDirectories(const std::string& path);
 std::string GetCurrentDir();
+// The user's folder for temporary files, with a trailing backslash.
+std::string TemporaryFolder();
 
 // The running program's full path.
 std::string ExecutableFileName();

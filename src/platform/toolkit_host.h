@@ -28,6 +28,14 @@ struct TShellLink {
     bool operator==(const TShellLink&) const = default;
 };
 
+// One value of a registry key: a string, or a number when Number is set.
+struct TRegistryValue {
+    std::string Name;
+    std::string Text;
+    std::optional<uint32_t> Number;
+    bool operator==(const TRegistryValue&) const = default;
+};
+
 // Modifier flags of a shortcut's hot key, as the shell numbers them.
 inline constexpr uint16_t kHotKeyControl = 0x02;
 inline constexpr uint16_t kHotKeyAlt = 0x04;
@@ -106,6 +114,14 @@ public:
     // or nothing when the shell can't resolve it. The owner is the window
     // that asks.
     virtual std::optional<std::string> SpecialFolderPath(TForm* owner, int folder) = 0;
+
+    // The user's list of installed programs: keys below the current user's
+    // Software\Microsoft\Windows\CurrentVersion\Uninstall. Writing replaces
+    // the key's values; each call answers false when the registry refuses.
+    virtual bool WriteUninstallEntry(const std::string& key, const std::vector<TRegistryValue>& values) = 0;
+    // A string value of the key, or nothing when the key or value is missing.
+    virtual std::optional<std::string> UninstallEntryText(const std::string& key, const std::string& name) = 0;
+    virtual bool RemoveUninstallEntry(const std::string& key) = 0;
 
     // One entry per drive, each beginning with its drive letter in lower case.
     virtual std::vector<std::string> DriveEntries() = 0;

@@ -23,67 +23,6 @@ const std::vector<std::pair<std::string, bool>> kPayload = {
 
 }  // namespace
 
-class InstallationRunTest : public InstallerTest {
-protected:
-    void SetUp() override {
-        InstallerTest::SetUp();
-        // Drive z stands for the root of the scratch folder's path, natively
-        // and under Wine alike.
-        host_.Drives.push_back("z: [scratch]");
-    }
-
-    // The destination below the scratch folder, as control line 2 names it.
-    std::string FolderLine(const std::string& name) {
-        std::string rest = ScratchDir(name);
-        if (rest.size() >= 2 && rest[1] == ':') rest.erase(0, 2);
-        rest.erase(0, rest.find_first_not_of('\\'));
-        return rest + "\\";
-    }
-    std::string Destination(const std::string& name) { return "z:\\" + FolderLine(name); }
-
-    // Control lines 0 to 9 with the destination below the scratch folder;
-    // each line can be replaced, and the list cut short.
-    std::string Control(const std::string& folder, std::vector<std::pair<int, std::string>> changes = {},
-                        int lineCount = 10) {
-        std::vector<std::string> lines = {"Sample",         "Z:\\",          FolderLine(folder),
-                                          "app.ico",        "bin\\app.exe",  "none",
-                                          "SMDT",           "Sample Tools",  "Welcome",
-                                          "1"};
-        for (const auto& [index, text] : changes) lines[static_cast<size_t>(index)] = text;
-        std::string text;
-        for (int i = 0; i < lineCount; ++i) text += lines[static_cast<size_t>(i)] + "\r\n";
-        return text;
-    }
-
-    std::vector<ZipMember> Members(const std::string& control, const std::vector<ZipMember>& payload,
-                                   const std::vector<ZipMember>& media = {}) {
-        std::vector<ZipMember> members = Package(control, media);
-        members.insert(members.end(), payload.begin(), payload.end());
-        return members;
-    }
-
-    // Steps the agreement to its end and presses "Accept", as a user would.
-    void Accept(TForm1& form) {
-        EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
-        for (int i = 0; i < 25; ++i) form.ScrollBar1.Scroll(TScrollCode::LineDown);
-        EXPECT_TRUE(form.SpeedButton1.Enabled());
-        form.SpeedButton1.Click();
-    }
-
-    TForm1& StartAndAccept(const std::vector<ZipMember>& members) {
-        WriteInstaller(members);
-        TForm1& form = Start();
-        Accept(form);
-        return form;
-    }
-
-    std::vector<std::string> LinkFiles() const {
-        std::vector<std::string> files;
-        for (const TSavedLink& saved : host_.SavedLinks) files.push_back(saved.File);
-        return files;
-    }
-};
-
 TEST_F(InstallationRunTest, InstallsThePayloadReportsAndEnds) {
     std::vector<ZipMember> payload;
     for (const auto& [name, installed] : kPayload) payload.push_back(Sealed(name, "data of " + name));
@@ -413,14 +352,20 @@ TEST(InstallLogTest, ReadingRefusesEntriesOutsideTheirPlaces) {
         "shortcut C:\\Users\\user\\Desktop\\..\\Sample.lnk\r\n"
         "shortcut C:\\Users\\user\\Desktop\\sub\\Sample.lnk\r\n"
         "shortcut C:\\Users\\user\\Desktop\\Sample.exe\r\n"
-        "remove everything\r\n",
+        "remove everything\r\n"
+        "registered Quillon c:/Sample\r\n"
+        "registered \r\n"
+        "registered Software\\Classes\r\n",
         places);
-    ASSERT_EQ(log.Entries.size(), 4u);
+    ASSERT_GE(log.Entries.size(), 4u);
     EXPECT_EQ(log.Entries[0].Kind, TLogEntryKind::Destination);
     EXPECT_EQ(log.Entries[1].Kind, TLogEntryKind::Folder);
     EXPECT_EQ(log.Entries[1].Path, "bin");
     EXPECT_EQ(log.Entries[2].Kind, TLogEntryKind::File);
     EXPECT_EQ(log.Entries[2].Path, "bin\\app.exe");
     EXPECT_EQ(log.Entries[3].Kind, TLogEntryKind::Shortcut);
-    EXPECT_EQ(log.Refused.size(), 14u);
+    ASSERT_EQ(log.Entries.size(), 5u);
+    EXPECT_EQ(log.Entries[4].Kind, TLogEntryKind::Registration);
+    EXPECT_EQ(log.Entries[4].Path, "Quillon c:/Sample");
+    EXPECT_EQ(log.Refused.size(), 16u);
 }

@@ -64,10 +64,10 @@ protected:
                 Sealed("qrvi.zip", ArchiveOf(media))};
     }
 
-    // Writes stub bytes followed by the archive as the executable.
+    // Writes the stub's bytes followed by the archive as the executable.
     void WriteInstaller(const std::vector<ZipMember>& members) {
         ZipBuilder builder;
-        builder.Prefix(ToBytes(std::string(1024, 'S')));
+        builder.Prefix(stub_);
         for (const ZipMember& member : members) builder.Add(member);
         WriteWholeFile(exe_, builder.Build());
     }
@@ -89,4 +89,69 @@ protected:
     TForm1* form_ = nullptr;
     std::string dir_;
     std::string exe_;
+    Bytes stub_ = ToBytes(std::string(1024, 'S'));  // what comes before the archive
 };
+
+// The installation run: the destination below the scratch folder, reached
+// through drive z, and "Accept" pressed as a user would.
+class InstallationRunTest : public InstallerTest {
+protected:
+    void SetUp() override {
+        InstallerTest::SetUp();
+        // Drive z stands for the root of the scratch folder's path, natively
+        // and under Wine alike.
+        host_.Drives.push_back("z: [scratch]");
+    }
+
+    // The destination below the scratch folder, as control line 2 names it.
+    std::string FolderLine(const std::string& name) {
+        std::string rest = ScratchDir(name);
+        if (rest.size() >= 2 && rest[1] == ':') rest.erase(0, 2);
+        rest.erase(0, rest.find_first_not_of('\\'));
+        return rest + "\\";
+    }
+    std::string Destination(const std::string& name) { return "z:\\" + FolderLine(name); }
+
+    // Control lines 0 to 9 with the destination below the scratch folder;
+    // each line can be replaced, and the list cut short.
+    std::string Control(const std::string& folder, std::vector<std::pair<int, std::string>> changes = {},
+                        int lineCount = 10) {
+        std::vector<std::string> lines = {"Sample",         "Z:\\",          FolderLine(folder),
+                                          "app.ico",        "bin\\app.exe",  "none",
+                                          "SMDT",           "Sample Tools",  "Welcome",
+                                          "1"};
+        for (const auto& [index, text] : changes) lines[static_cast<size_t>(index)] = text;
+        std::string text;
+        for (int i = 0; i < lineCount; ++i) text += lines[static_cast<size_t>(i)] + "\r\n";
+        return text;
+    }
+
+    std::vector<ZipMember> Members(const std::string& control, const std::vector<ZipMember>& payload,
+                                   const std::vector<ZipMember>& media = {}) {
+        std::vector<ZipMember> members = Package(control, media);
+        members.insert(members.end(), payload.begin(), payload.end());
+        return members;
+    }
+
+    // Steps the agreement to its end and presses "Accept", as a user would.
+    void Accept(TForm1& form) {
+        EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
+        for (int i = 0; i < 25; ++i) form.ScrollBar1.Scroll(TScrollCode::LineDown);
+        EXPECT_TRUE(form.SpeedButton1.Enabled());
+        form.SpeedButton1.Click();
+    }
+
+    TForm1& StartAndAccept(const std::vector<ZipMember>& members) {
+        WriteInstaller(members);
+        TForm1& form = Start();
+        Accept(form);
+        return form;
+    }
+
+    std::vector<std::string> LinkFiles() const {
+        std::vector<std::string> files;
+        for (const TSavedLink& saved : host_.SavedLinks) files.push_back(saved.File);
+        return files;
+    }
+};
+

@@ -2,9 +2,13 @@
 // the end-to-end tests. It starts the installer, then runs the steps given
 // on its command line in order, each "verb" or "verb=argument":
 //
-//   start=PATH            start the installer (its folder is the one checked)
+//   start=PATH[|ARGS]     start the installer (its folder is the one checked)
 //   dialog=TEXT           wait for a message box of the installer showing TEXT
 //   ok                    press OK in that message box
+//   yes                   press Yes in that message box
+//   handover              wait for the program to end and follow the program
+//                         that shows a message box next (the uninstaller's
+//                         copy of itself)
 //   window                wait for the installer's main window
 //   enabled=CAPTION       the control with that caption is enabled
 //   disabled=CAPTION      ... is disabled
@@ -292,15 +296,43 @@ bool Exists(const std::string& name) {
     return GetFileAttributesA((installerFolder + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void Start(const std::string& path) {
+void Start(const std::string& pathAndArguments) {
+    const std::string path = pathAndArguments.substr(0, pathAndArguments.find('|'));
     installerFolder = path.substr(0, path.find_last_of('\\'));
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     std::string command = "\"" + path + "\"";
+    if (path.size() < pathAndArguments.size()) command += " " + pathAndArguments.substr(path.size() + 1);
     if (!CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, installerFolder.c_str(),
                         &startup, &installer))
         throw TFailure{"can't start " + path + " (error " + std::to_string(GetLastError()) + ")"};
     WaitForInputIdle(installer.hProcess, kTimeoutMs);
+}
+
+// Waits for the watched program to end, then watches the program that shows
+// a message box first.
+void HandOver() {
+    if (WaitForSingleObject(installer.hProcess, kTimeoutMs) != WAIT_OBJECT_0)
+        throw TFailure{"the program did not end to hand over"};
+    CloseHandle(installer.hProcess);
+    CloseHandle(installer.hThread);
+    installer = {};
+    const ULONGLONG deadline = GetTickCount64() + kTimeoutMs;
+    while (GetTickCount64() < deadline) {
+        std::vector<HWND> windows;
+        EnumWindows(&CollectAll, reinterpret_cast<LPARAM>(&windows));
+        for (HWND window : windows) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == GetCurrentProcessId() || !IsWindowVisible(window) || ClassOf(window) != "#32770") continue;
+            installer.dwProcessId = process;
+            installer.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                                             FALSE, process);
+            if (installer.hProcess) return;
+        }
+        Sleep(kPollMs);
+    }
+    throw TFailure{"timed out waiting for the next program's message box"};
 }
 
 void Expect(bool condition, const std::string& reason) {
@@ -324,6 +356,12 @@ void RunStep(const std::string& step) {
         Sleep(300);
         const std::string shown = DialogText(dialog);
         Expect(shown == argument, "the message box shows \"" + shown + "\"");
+    } else if (verb == "yes") {
+        Expect(dialog != nullptr, "no message box to answer");
+        PostMessageA(dialog, WM_COMMAND, IDYES, 0);
+        dialog = nullptr;
+    } else if (verb == "handover") {
+        HandOver();
     } else if (verb == "ok") {
         Expect(dialog != nullptr, "no message box to answer");
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);

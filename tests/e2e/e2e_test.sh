@@ -9,7 +9,7 @@
 #              make-installer.exe, driver
 #   ARCH       its width, win32 or win64 (which Wine runs it)
 #   CASE       prefix | bare | no-control | damaged | sample | sample-steps | signed | install |
-#              program | closing | closing-box
+#              program | closing | closing-box | uninstall
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 # The installing cases write into that prefix's drive C and user folders;
 # Wine's menu builder is kept out, so shortcuts stay inside the prefix.
@@ -246,6 +246,55 @@ install)
         [ ! -e "$dest/$skipped" ] || { echo "FAIL $skipped was installed" >&2; exit 1; }
     done
     echo "ok   the payload is in place, byte for byte"
+    ;;
+uninstall)
+    # The sample installs with its uninstaller and its entry in the list of
+    # installed programs (read from the prefix's registry). The uninstaller,
+    # answered Yes, hands over to its copy, which removes everything the run
+    # made and the entry, but keeps a file the user added and so its folder.
+    # Installed again and removed with no file of the user's, nothing of the
+    # destination folder is left.
+    copy_sample "$case_dir/package"
+    pack --build-dir "$build" "$case_dir/package" "$installer"
+    dest=$WINEPREFIX/drive_c/Quillon/Sample
+    name="Quillon Sample Readme"
+    product="Quillon Sample Tools 1.0"
+    d='c:\Quillon\Sample\'
+    uninstall_root='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+    entries() { wine reg query "$uninstall_root" /s 2>/dev/null | tr -d '\r' || true; }
+    for round in with-user-file without; do
+        rm -rf "$WINEPREFIX/drive_c/Quillon"
+        remove_links "$name"
+        drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
+            "dialog=Product installed here: $d" ok exit
+        entries >"$work/entries.txt"
+        for value in "DisplayName    REG_SZ    $product" "InstallLocation    REG_SZ    $d" \
+            "UninstallString    REG_SZ    \"${d}uninstall.exe\" /uninstall" "NoModify    REG_DWORD    0x1"; do
+            grep -qF -- "$value" "$work/entries.txt" || {
+                echo "FAIL the entry lacks: $value" >&2
+                cat "$work/entries.txt" >&2
+                exit 1
+            }
+        done
+        echo "ok   $round: the product's entry is in the registry"
+        [ $round = without ] || echo "the user's" >"$dest/docs/notes.txt"
+        # Started as the list of installed programs starts it.
+        drive "start=${d}uninstall.exe|/uninstall" \
+            "dialog=Remove $product from $d?" "shot=$(windows_path "$shots/uninstall-$round-ask.bmp")" yes handover \
+            "dialog=$product has been removed." "shot=$(windows_path "$shots/uninstall-$round-done.bmp")" ok exit \
+            "no-link=startmenu\\$name.lnk" "no-link=desktop\\$name.lnk"
+        if [ $round = with-user-file ]; then
+            left=$(cd "$dest" && find . -mindepth 1 | sort | tr '\n' ' ')
+            [ "$left" = "./docs ./docs/notes.txt " ] || { echo "FAIL left behind: $left" >&2; exit 1; }
+        else
+            [ ! -e "$dest" ] || { echo "FAIL the destination folder is left: $(find "$dest")" >&2; exit 1; }
+        fi
+        if entries | grep -qF "$product"; then
+            echo "FAIL the product's entry is left" >&2
+            exit 1
+        fi
+        echo "ok   $round: removed what the run made and its entry"
+    done
     ;;
 program)
     # A package whose line 5 names a program of its own: it starts once the

@@ -114,6 +114,19 @@ std::optional<std::string> THeadlessToolkit::SpecialFolderPath(TForm*, int folde
     return found->second;
 }
 
+bool THeadlessToolkit::WriteUninstallEntry(const std::string& key, const std::vector<TRegistryValue>& values) {
+    UninstallEntries[key] = values;
+    return true;
+}
+
+std::optional<std::string> THeadlessToolkit::UninstallEntryText(const std::string& key, const std::string& name) {
+    const auto entry = UninstallEntries.find(key);
+    if (entry == UninstallEntries.end()) return std::nullopt;
+    for (const TRegistryValue& value : entry->second)
+        if (value.Name == name && !value.Number) return value.Text;
+    return std::nullopt;
+}
+
 void THeadlessToolkit::DecodeJpeg(TStream& stream, TBitmap& target) {
     ++JpegDecodes;
     const int64_t left = stream.Size() - stream.Position();

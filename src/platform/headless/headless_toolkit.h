@@ -57,6 +57,9 @@ public:
         {kFolderDesktopDirectory, "C:\\Users\\user\\Desktop"},
     };
 
+    // The entries of the user's list of installed programs, by key.
+    std::map<std::string, std::vector<TRegistryValue>> UninstallEntries;
+
     // Media commands in order: "Open <file>", "Play", "Stop", "Close".
     std::vector<std::string> PlayerCalls;
     // When set, every media command raises EMCIDeviceError (after being recorded).
@@ -107,6 +110,9 @@ public:
     bool LoadBitmapResource(const std::string& name, TBitmap& target) override;
     bool SaveShellLink(const std::string& fileName, const TShellLink& link) override;
     std::optional<std::string> SpecialFolderPath(TForm* owner, int folder) override;
+    bool WriteUninstallEntry(const std::string& key, const std::vector<TRegistryValue>& values) override;
+    std::optional<std::string> UninstallEntryText(const std::string& key, const std::string& name) override;
+    bool RemoveUninstallEntry(const std::string& key) override { return UninstallEntries.erase(key) > 0; }
     std::vector<std::string> DriveEntries() override { return Drives; }
     TBatchUI& BatchUI() override { return BatchUi; }
 };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/files.h"
@@ -158,6 +159,11 @@ bool RemoveFile(const std::string& path) {
     return unlink(HostPath(path).c_str()) == 0;
 }
 
+bool RemoveFolder(const std::string& path) { return rmdir(HostPath(path).c_str()) == 0; }
+
+// The portable build runs where nothing restarts to clean up.
+bool RemoveFileAtRestart(const std::string&) { return false; }
+
 bool RenameFile(const std::string& from, const std::string& to) {
     return rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0;
 }
@@ -183,6 +189,13 @@ std::string GetCurrentDir() {
     char buffer[PATH_MAX];
     if (getcwd(buffer, sizeof buffer) == nullptr) return {};
     return FromHostPath(buffer);
+}
+
+std::string TemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = FromHostPath(folder && *folder ? folder : "/tmp");
+    if (path.back() != '\\') path += '\\';
+    return path;
 }
 
 std::string ExecutableFileName() {

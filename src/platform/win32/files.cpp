@@ -101,6 +101,12 @@ bool DirectoryExists(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
+bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+
+bool RemoveFileAtRestart(const std::string& path) {
+    return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
@@ -119,6 +125,15 @@ std::string GetCurrentDir() {
     char buffer[MAX_PATH + 1];
     const DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
     return n == 0 || n > MAX_PATH ? std::string() : std::string(buffer, n);
+}
+
+std::string TemporaryFolder() {
+    char buffer[MAX_PATH + 1];
+    const DWORD n = GetTempPathA(sizeof buffer, buffer);
+    if (n == 0 || n > MAX_PATH) return "C:\\";
+    std::string folder(buffer, n);
+    if (folder.back() != '\\') folder += '\\';
+    return folder;
 }
 
 std::string ExecutableFileName() {

@@ -42,6 +42,7 @@ inline void DeleteGdi(HGDIOBJ object) { DeleteObject(object); }
 inline void DeleteMemoryDC(HDC dc) { DeleteDC(dc); }
 inline void DestroyWindowHandle(HWND window) { DestroyWindow(window); }
 inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
+inline void CloseRegistryKey(HKEY key) { RegCloseKey(key); }
 inline void ReleaseInterface(IUnknown* object) { object->Release(); }
 inline void FreeTaskMemory(void* memory) { CoTaskMemFree(memory); }
 }  // namespace toolkit_detail
@@ -53,6 +54,7 @@ using TOwnedPen = TOwned<HPEN, toolkit_detail::DeleteGdi>;
 using TOwnedMemoryDC = TOwned<HDC, toolkit_detail::DeleteMemoryDC>;
 using TOwnedWindow = TOwned<HWND, toolkit_detail::DestroyWindowHandle>;
 using TOwnedKernelHandle = TOwned<HANDLE, toolkit_detail::CloseKernelHandle>;
+using TOwnedRegistryKey = TOwned<HKEY, toolkit_detail::CloseRegistryKey>;
 // A COM interface pointer: one reference, released when it goes.
 template <typename Interface>
 using TOwnedInterface = TOwned<Interface*, toolkit_detail::ReleaseInterface>;

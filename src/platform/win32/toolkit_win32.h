@@ -38,6 +38,10 @@ public:
     bool SaveShellLink(const std::string& fileName, const TShellLink& link) override;
     std::optional<std::string> SpecialFolderPath(TForm* owner, int folder) override;
 
+    bool WriteUninstallEntry(const std::string& key, const std::vector<TRegistryValue>& values) override;
+    std::optional<std::string> UninstallEntryText(const std::string& key, const std::string& name) override;
+    bool RemoveUninstallEntry(const std::string& key) override;
+
     std::vector<std::string> DriveEntries() override;
     TBatchUI& BatchUI() override;
 

@@ -1,0 +1,76 @@
+// The installation run's part of the uninstaller: uninstall.exe in the
+// destination folder and the product's entry in the user's list of installed
+// programs. The entry's key is made from the destination folder, so that
+// installing the same product into the same place again replaces its entry,
+// and two products in two places keep one each.
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "app/bare_program.h"
+#include "app/build_settings.h"
+#include "app/control_file.h"
+#include "app/uninstaller.h"
+#include "platform/file_stream.h"
+#include "platform/toolkit_host.h"
+
+namespace {
+
+std::string WithBackslash(std::string folder) {
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+// A key name holds no backslash: the folder's are written as slashes.
+std::string EntryKey(const std::string& destination) {
+    std::string key = SiteName() + " " + destination;
+    while (!key.empty() && key.back() == '\\') key.pop_back();
+    for (char& c : key)
+        if (c == '\\') c = '/';
+    return key;
+}
+
+// Writes the installer's program without its archive; its size in bytes, or
+// -1 when it can't be written.
+int64_t WriteUninstaller(TApplication& application, const std::string& path) {
+    try {
+        TFileStream exe(application.ExeName(), fmOpenRead | fmShareDenyNone);
+        const std::vector<uint8_t> image = BareProgramImage(exe);
+        TFileStream out(path, fmCreate);
+        out.WriteBuffer(image.data(), static_cast<int32_t>(image.size()));
+        return static_cast<int64_t>(image.size());
+    } catch (const std::exception&) {
+        RemoveFile(path);
+        return -1;
+    }
+}
+
+}  // namespace
+
+bool RegisterProduct(TApplication& application, const std::string& destination, const TStringList* control,
+                     TInstallLog& log) {
+    const std::string folder = WithBackslash(destination);
+    const std::string uninstaller = folder + kUninstallerName;
+    const int64_t uninstallerBytes = WriteUninstaller(application, uninstaller);
+    if (uninstallerBytes < 0) return false;
+
+    std::string name = TrimControl(ControlLine(control, kProductNameLine));
+    if (name.empty()) name = SiteName();
+    const std::string icon = ShortcutsWanted(control) ? ShortcutIconLocation(folder, control) : std::string();
+    const uint64_t kilobytes = (log.InstalledBytes() + static_cast<uint64_t>(uninstallerBytes) + 1023) / 1024;
+    const std::vector<TRegistryValue> values = {
+        {"DisplayName", name, {}},
+        {"InstallLocation", folder, {}},
+        {"UninstallString", "\"" + uninstaller + "\" " + kUninstallSwitch, {}},
+        {"DisplayIcon", icon.empty() ? uninstaller : icon, {}},
+        {"Publisher", SiteName(), {}},
+        {"EstimatedSize", {}, static_cast<uint32_t>(std::min<uint64_t>(kilobytes, UINT32_MAX))},
+        {"NoModify", {}, 1u},
+        {"NoRepair", {}, 1u},
+    };
+    const std::string key = EntryKey(folder);
+    if (!application.Host().WriteUninstallEntry(key, values)) return false;
+    log.NoteRegistration(key);
+    return true;
+}

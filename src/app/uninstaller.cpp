@@ -1,0 +1,195 @@
+// The uninstaller's run: the start from the product's folder asks and hands
+// over; the copy in the temporary folder removes and reports. What it may
+// remove comes from ParseInstallLog, which accepts nothing outside the
+// product's folder and the shortcut folders.
+#include "app/uninstaller.h"
+
+#include <chrono>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "app/bare_program.h"
+#include "app/control_file.h"
+#include "platform/file_stream.h"
+#include "platform/files.h"
+#include "platform/shortcut_link.h"
+#include "platform/toolkit_host.h"
+
+namespace {
+
+constexpr const char* kCaption = "Uninstall";
+constexpr const char* kCopyName = "uninstall-copy";
+// How long the copy waits for the first start to end and free uninstall.exe.
+constexpr int kWaitSteps = 100;
+constexpr auto kWaitStep = std::chrono::milliseconds(100);
+
+std::string WithBackslash(std::string folder) {
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
+
+// The log's text, or nothing when the folder holds no readable log.
+std::optional<std::string> ReadLog(const std::string& folder) {
+    if (!FileExists(folder + kInstallLogName)) return std::nullopt;
+    try {
+        TMemoryStream log;
+        log.LoadFromFile(folder + kInstallLogName);
+        return log.AsString();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void ReportNoLog(TApplication& application, const std::string& folder) {
+    application.ShowError("There is nothing to remove: " + folder + " holds no " + kInstallLogName + ".");
+}
+
+std::optional<std::string> Registration(const TParsedLog& log) {
+    for (const TLogEntry& entry : log.Entries)
+        if (entry.Kind == TLogEntryKind::Registration) return entry.Path;
+    return std::nullopt;
+}
+
+// The name the user knows the product by: its entry's, else its folder.
+std::string ProductName(TApplication& application, const TParsedLog& log, const std::string& folder) {
+    const std::optional<std::string> key = Registration(log);
+    if (key)
+        if (auto name = application.Host().UninstallEntryText(*key, "DisplayName"); name && !name->empty())
+            return *name;
+    return folder;
+}
+
+std::vector<std::string> ShortcutFolders(TApplication& application) {
+    std::vector<std::string> folders;
+    for (int folder : {kFolderStartMenu, kFolderStartup, kFolderPrograms, kFolderDesktopDirectory})
+        if (auto path = application.Host().SpecialFolderPath(nullptr, folder)) folders.push_back(*path);
+    return folders;
+}
+
+// The first start: asks, then starts a copy of this program in the
+// temporary folder with the product's folder, and ends.
+void AskAndHandOver(TApplication& application) {
+    const std::string folder = FolderOf(application.ExeName());
+    const std::optional<std::string> text = ReadLog(folder);
+    if (!text) return ReportNoLog(application, folder);
+    const TParsedLog log = ParseInstallLog(*text, ShortcutFolders(application));
+    const std::string name = ProductName(application, log, folder);
+    if (application.MessageBox(nullptr, "Remove " + name + " from " + folder + "?", kCaption,
+                               mbYesNo | mbIconQuestion) != idYes)
+        return;
+
+    std::vector<uint8_t> program;
+    try {
+        TFileStream exe(application.ExeName(), fmOpenRead | fmShareDenyNone);
+        program = BareProgramImage(exe);
+    } catch (const std::exception& error) {
+        return application.ShowError(error.what());
+    }
+    // A copy left by an earlier removal may still run or be held: the next
+    // name is taken then.
+    const std::string temporary = TemporaryFolder();
+    for (char attempt = '1'; attempt <= '9'; ++attempt) {
+        std::string copy = temporary + kCopyName;
+        if (attempt > '1') copy += {'-', attempt};
+        copy += ".exe";
+        try {
+            TFileStream out(copy, fmCreate);
+            out.WriteBuffer(program.data(), static_cast<int32_t>(program.size()));
+        } catch (const std::exception&) {
+            continue;
+        }
+        // Quoted without the trailing backslash, which would escape the quote.
+        const std::string parameters = std::string(kUninstallSwitch) + " \"" +
+                                       folder.substr(0, folder.size() - 1) + "\"";
+        if (application.Host().ShellOpen(nullptr, copy, parameters, temporary, swShow) > 32) return;
+        break;
+    }
+    application.ShowError("The uninstaller could not start its copy in " + temporary + ".");
+}
+
+// Removes the file, read-only or not; true when it is gone.
+bool RemoveListedFile(const std::string& path) {
+    if (!FileExists(path)) return true;
+    const int32_t attributes = FileGetAttr(path);
+    if (attributes != -1 && (attributes & faReadOnly)) FileSetAttr(path, attributes & ~faReadOnly);
+    return RemoveFile(path);
+}
+
+// The copy: removes what the log lists in folder and reports.
+void RemoveProduct(TApplication& application, const std::string& folder) {
+    const std::optional<std::string> text = ReadLog(folder);
+    if (!text) return ReportNoLog(application, folder);
+    TParsedLog log = ParseInstallLog(*text, ShortcutFolders(application));
+    const std::string name = ProductName(application, log, folder);
+
+    // The first start ends once this copy runs; until then its file is held.
+    const std::string uninstaller = folder + kUninstallerName;
+    for (int step = 0; step < kWaitSteps && !RemoveListedFile(uninstaller); ++step)
+        std::this_thread::sleep_for(kWaitStep);
+
+    std::vector<std::string> kept;
+    auto remove = [&kept](const std::string& path) {
+        if (!RemoveListedFile(path)) kept.push_back(path);
+    };
+    for (const TLogEntry& entry : log.Entries)
+        if (entry.Kind == TLogEntryKind::File) remove(folder + entry.Path);
+    remove(uninstaller);
+    remove(folder + kInstallLogName);
+    // The log lists a folder before the folders inside it; a folder that
+    // still holds something (a file the user added) stays.
+    for (auto entry = log.Entries.rbegin(); entry != log.Entries.rend(); ++entry)
+        if (entry->Kind == TLogEntryKind::Folder) RemoveFolder(folder + entry->Path);
+    for (const TLogEntry& entry : log.Entries)
+        if (entry.Kind == TLogEntryKind::Destination) RemoveFolder(folder);
+    for (const TLogEntry& entry : log.Entries)
+        if (entry.Kind == TLogEntryKind::Shortcut) remove(entry.Path);
+
+    // An entry is removed only when it names this folder: a log can't make
+    // the uninstaller remove another product's entry.
+    if (const std::optional<std::string> key = Registration(log)) {
+        const std::optional<std::string> location = application.Host().UninstallEntryText(*key, "InstallLocation");
+        if (location && LowerAscii(WithBackslash(*location)) == LowerAscii(folder))
+            application.Host().RemoveUninstallEntry(*key);
+        else if (location)
+            log.Refused.push_back("registered " + *key);
+    }
+
+    std::string report = name + " has been removed.";
+    if (!kept.empty()) {
+        report += "\n\nThese could not be removed (in use?):";
+        for (const std::string& path : kept) report += "\n" + path;
+    }
+    if (!log.Refused.empty()) {
+        report += "\n\nThese lines of " + std::string(kInstallLogName) +
+                  " point outside the product's places and were not followed:";
+        for (const std::string& line : log.Refused) report += "\n" + line;
+    }
+    const bool clean = kept.empty() && log.Refused.empty();
+    application.MessageBox(nullptr, report, kCaption, mbOK | (clean ? mbIconInformation : mbIconWarning));
+    // This copy can't remove itself while it runs; the system may do it at
+    // the next start (it refuses unless the user is an administrator), and
+    // the temporary folder is the user's to clear otherwise.
+    RemoveFileAtRestart(application.ExeName());
+}
+
+}  // namespace
+
+TUninstallCommand ReadUninstallCommand(const std::string& commandLine) {
+    const std::string line = TrimControl(commandLine);
+    const std::string word = kUninstallSwitch;
+    if (LowerAscii(line.substr(0, word.size())) != word) return {};
+    std::string rest = line.substr(word.size());
+    if (!rest.empty() && rest[0] != ' ' && rest[0] != '\t') return {};
+    rest = TrimControl(rest);
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
+    return {true, rest.empty() ? std::string() : WithBackslash(rest)};
+}
+
+void RunUninstaller(TApplication& application, const TUninstallCommand& command) {
+    if (!command.Given) return;
+    if (command.Folder.empty()) AskAndHandOver(application);
+    else RemoveProduct(application, command.Folder);
+}

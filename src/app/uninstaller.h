@@ -1,0 +1,39 @@
+// The product's uninstaller. The installation run copies the installer's own
+// program, without its archive, into the destination folder as
+// uninstall.exe and enters the product into the user's list of installed
+// programs, whose "Uninstall" starts "uninstall.exe /uninstall".
+//
+// That start asks once whether to remove the product, then hands over to a
+// copy of itself in the temporary folder, started with the product's folder
+// ("/uninstall <folder>"), and ends: a running program can't remove its own
+// file. The copy removes what uninstall.log lists (files, then the folders
+// left empty, then the shortcuts), the log and uninstall.exe, the product's
+// entry, and reports. Nothing outside the product's folder and the four
+// shortcut folders is touched, whatever the log says.
+#pragma once
+
+#include <string>
+
+#include "app/install_log.h"
+#include "platform/string_list.h"
+#include "platform/toolkit.h"
+
+inline constexpr const char* kUninstallerName = "uninstall.exe";
+inline constexpr const char* kUninstallSwitch = "/uninstall";
+
+// After the run installed the product into destination: writes
+// uninstall.exe, enters the product into the list and notes the entry in the
+// log. False when either failed; the product stays installed either way.
+bool RegisterProduct(TApplication& application, const std::string& destination, const TStringList* control,
+                     TInstallLog& log);
+
+// The program's command line read for the uninstaller: not Given for any
+// other command line; Folder empty for "/uninstall" alone.
+struct TUninstallCommand {
+    bool Given = false;
+    std::string Folder;
+};
+TUninstallCommand ReadUninstallCommand(const std::string& commandLine);
+
+// Runs the uninstaller through the application's dialogs.
+void RunUninstaller(TApplication& application, const TUninstallCommand& command);

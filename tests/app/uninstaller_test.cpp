@@ -1,0 +1,228 @@
+// The uninstaller on the headless toolkit: what the installation run leaves
+// for it (uninstall.exe and the product's entry), the start that asks and
+// hands over to its copy, the copy that removes and reports, and a log
+// edited to reach outside the product's places.
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/bare_program.h"
+#include "app/installer_fixture.h"
+#include "app/uninstaller.h"
+
+namespace {
+
+void Put(Bytes& bytes, size_t at, uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The smallest program image the copy takes: a DOS header, a PE header, an
+// optional header with 16 directories and one section of 0x200 bytes at
+// 0x200. The certificate entry points where certificateAt says.
+Bytes ProgramImage(uint32_t certificateAt = 0) {
+    Bytes image(0x400, 0);
+    Put(image, 0, 0x5A4D, 2);
+    Put(image, 0x3C, 0x40, 4);
+    Put(image, 0x40, 0x4550, 4);
+    Put(image, 0x44, 0x14C, 2);
+    Put(image, 0x46, 1, 2);
+    Put(image, 0x54, 224, 2);
+    const size_t optional = 0x58;
+    Put(image, optional, 0x10B, 2);
+    Put(image, optional + 92, 16, 4);
+    Put(image, optional + 96 + 32, certificateAt, 4);
+    Put(image, optional + 96 + 36, certificateAt ? 0x100 : 0, 4);
+    const size_t section = optional + 224;
+    Put(image, section + 16, 0x200, 4);
+    Put(image, section + 20, 0x200, 4);
+    for (size_t i = 0x200; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7);
+    return image;
+}
+
+Bytes Joined(Bytes head, const Bytes& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+std::optional<std::string> Text(const std::vector<TRegistryValue>& values, const std::string& name) {
+    for (const TRegistryValue& value : values)
+        if (value.Name == name && !value.Number) return value.Text;
+    return std::nullopt;
+}
+
+std::optional<uint32_t> Number(const std::vector<TRegistryValue>& values, const std::string& name) {
+    for (const TRegistryValue& value : values)
+        if (value.Name == name) return value.Number;
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(BareProgramTest, KeepsTheImageAndDropsWhatFollows) {
+    const Bytes image = ProgramImage();
+    const Bytes signedImage = ProgramImage(0x500);
+    Bytes signedCleared = signedImage;
+    Put(signedCleared, 0x58 + 96 + 32, 0, 8);
+    struct Row {
+        const char* What;
+        Bytes File;
+        std::optional<Bytes> Expected;  // nothing: refused
+    };
+    const Row rows[] = {
+        {"bare program", image, image},
+        {"program and archive", Joined(image, ToBytes("PK\3\4 the archive")), image},
+        {"signed installer", Joined(signedImage, Bytes(0x200, 'A')), signedCleared},
+        {"no program", ToBytes(std::string(0x400, 'S')), std::nullopt},
+        {"cut within the image", Bytes(image.begin(), image.begin() + 0x300), std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        TMemoryStream file;
+        file.WriteBuffer(row.File.data(), static_cast<int32_t>(row.File.size()));
+        if (row.Expected) {
+            EXPECT_EQ(BareProgramImage(file), *row.Expected);
+        } else {
+            EXPECT_ANY_THROW(BareProgramImage(file));
+        }
+    }
+}
+
+TEST(UninstallCommandTest, OnlyTheUninstallSwitchIsRead) {
+    const std::vector<std::tuple<std::string, bool, std::string>> rows = {
+        {"", false, ""},
+        {"/s", false, ""},
+        {"/uninstaller", false, ""},
+        {"/uninstall", true, ""},
+        {"  /UNINSTALL  ", true, ""},
+        {"/uninstall \"C:\\Program Files\\Sample\"", true, "C:\\Program Files\\Sample\\"},
+        {"/uninstall c:\\Sample\\", true, "c:\\Sample\\"},
+    };
+    for (const auto& [line, given, folder] : rows) {
+        SCOPED_TRACE(line);
+        const TUninstallCommand command = ReadUninstallCommand(line);
+        EXPECT_EQ(command.Given, given);
+        EXPECT_EQ(command.Folder, folder);
+    }
+}
+
+class UninstallerTest : public InstallationRunTest {
+protected:
+    void SetUp() override {
+        InstallationRunTest::SetUp();
+        stub_ = ProgramImage();
+#ifndef _WIN32
+        setenv("TMPDIR", HostPath(ScratchDir("uninstall-temp")).c_str(), 1);
+#endif
+        host_.DialogRule = [this](const TDialog& dialog) { return dialog.Flags & mbYesNo ? answer_ : idOK; };
+    }
+
+    // Installs the payload into a destination the run creates, with control
+    // line 0 as given.
+    std::string Install(const std::string& folder, const std::vector<ZipMember>& payload,
+                        const std::string& name = "Sample") {
+        std::filesystem::remove_all(HostPath(ScratchDir(folder)));
+        UseFolder(folder + "-setup");
+        host_.Dialogs.clear();
+        StartAndAccept(Members(Control(folder, {{0, name}, {2, FolderLine(folder) + "product\\"}}), payload));
+        return Destination(folder) + "product\\";
+    }
+
+    // Runs the program as the uninstaller with the command line.
+    void RunAs(const std::string& exe, const std::string& commandLine) {
+        host_.ExecutablePath = exe;
+        host_.Dialogs.clear();
+        TApplication application(host_);
+        RunUninstaller(application, ReadUninstallCommand(commandLine));
+    }
+
+    int answer_ = idYes;
+};
+
+TEST_F(UninstallerTest, InstallationRunRegistersTheProduct) {
+    const std::string destination = Install("registered", {Sealed("readme.txt", "new")});
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Product installed here: " + destination});
+    EXPECT_EQ(ReadWholeFile(destination + kUninstallerName), stub_) << "the program without its archive";
+
+    ASSERT_EQ(host_.UninstallEntries.size(), 1u);
+    const auto& [key, values] = *host_.UninstallEntries.begin();
+    EXPECT_EQ(Text(values, "DisplayName"), "Sample");
+    EXPECT_EQ(Text(values, "InstallLocation"), destination);
+    EXPECT_EQ(Text(values, "UninstallString"), "\"" + destination + "uninstall.exe\" /uninstall");
+    EXPECT_EQ(Text(values, "DisplayIcon"), destination + "app.ico");
+    EXPECT_EQ(Text(values, "Publisher"), SiteName());
+    EXPECT_EQ(Number(values, "EstimatedSize"), 2u) << "1 KiB of uninstaller and some bytes, rounded up";
+    EXPECT_EQ(Number(values, "NoModify"), 1u);
+    EXPECT_EQ(Number(values, "NoRepair"), 1u);
+    const Bytes log = ReadWholeFile(destination + kInstallLogName);
+    EXPECT_TRUE(std::string(log.begin(), log.end()).ends_with("\r\nregistered " + key + "\r\n"));
+
+    // Without a name on line 0 the entry is named after the site.
+    host_.UninstallEntries.clear();
+    Install("registered", {Sealed("readme.txt", "new")}, "");
+    ASSERT_EQ(host_.UninstallEntries.size(), 1u);
+    EXPECT_EQ(Text(host_.UninstallEntries.begin()->second, "DisplayName"), SiteName());
+}
+
+// With a file the user added to the product's folder and without.
+TEST_F(UninstallerTest, RemovesWhatTheRunCreatedAndKeepsTheUsersFiles) {
+    for (const bool userFile : {true, false}) {
+        SCOPED_TRACE(userFile ? "with a file of the user's" : "without");
+        const std::string destination = Install(
+            "removed", {Sealed("readme.txt", "new"), Sealed("docs\\guide.txt", "new"), Sealed("bin\\deep\\app.exe", "new")});
+        if (userFile) WriteWholeFile(destination + "docs\\notes.txt", ToBytes("the user's"));
+
+        RunAs(destination + kUninstallerName, "/uninstall");
+        ASSERT_EQ(host_.Dialogs.size(), 1u);
+        EXPECT_EQ(host_.Dialogs[0].Text, "Remove Sample from " + destination + "?");
+        ASSERT_FALSE(host_.ShellCalls.empty());
+        const TShellCall handOver = host_.ShellCalls.back();
+        EXPECT_TRUE(handOver.File.ends_with("\\uninstall-copy.exe")) << handOver.File;
+        EXPECT_EQ(handOver.Parameters, "/uninstall \"" + destination.substr(0, destination.size() - 1) + "\"");
+        EXPECT_EQ(ReadWholeFile(handOver.File), stub_);
+        EXPECT_TRUE(FileExists(destination + "readme.txt")) << "the first start removes nothing";
+
+        RunAs(handOver.File, handOver.Parameters);
+        EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Sample has been removed."});
+        for (const char* gone : {"readme.txt", "docs\\guide.txt", "bin\\deep\\app.exe", "eula.txt", "uninstall.exe",
+                                 "uninstall.log"})
+            EXPECT_FALSE(FileExists(destination + gone)) << gone;
+        EXPECT_FALSE(DirectoryExists(destination + "bin"));
+        EXPECT_TRUE(host_.UninstallEntries.empty());
+        EXPECT_EQ(FileExists(destination + "docs\\notes.txt"), userFile);
+        EXPECT_EQ(DirectoryExists(destination), userFile) << "a folder the run made goes once empty";
+    }
+}
+
+TEST_F(UninstallerTest, AnsweringNoRemovesNothing) {
+    const std::string destination = Install("kept", {Sealed("readme.txt", "new")});
+    answer_ = 7;  // "No"
+    const size_t shellCalls = host_.ShellCalls.size();
+    RunAs(destination + kUninstallerName, "/uninstall");
+    EXPECT_EQ(host_.ShellCalls.size(), shellCalls);
+    EXPECT_TRUE(FileExists(destination + "readme.txt"));
+    EXPECT_EQ(host_.UninstallEntries.size(), 1u);
+}
+
+// A log edited by hand: lines reaching outside the folder, and another
+// product's entry, are reported and not followed.
+TEST_F(UninstallerTest, EditedLogIsNotFollowedOutside) {
+    std::filesystem::remove_all(HostPath(ScratchDir("edited")));
+    const std::string parent = Destination("edited");
+    const std::string folder = parent + "product\\";
+    ForceDirectories(folder);
+    WriteWholeFile(parent + "outside.txt", ToBytes("not the product's"));
+    WriteWholeFile(folder + "readme.txt", ToBytes("the product's"));
+    WriteWholeFile(folder + kInstallLogName,
+                   ToBytes("file readme.txt\r\nfile ..\\outside.txt\r\nregistered Other\r\n"));
+    host_.UninstallEntries["Other"] = {{"InstallLocation", "c:\\Other\\", {}}};
+
+    RunAs(TemporaryFolder() + "uninstall-copy.exe", "/uninstall \"" + folder + "\"");
+    EXPECT_FALSE(FileExists(folder + "readme.txt"));
+    EXPECT_TRUE(FileExists(parent + "outside.txt"));
+    EXPECT_EQ(host_.UninstallEntries.count("Other"), 1u);
+    ASSERT_EQ(host_.Dialogs.size(), 1u);
+    EXPECT_EQ(host_.Dialogs[0].Text, folder +
+                                         " has been removed.\n\nThese lines of uninstall.log point outside the "
+                                         "product's places and were not followed:\nfile ..\\outside.txt\n"
+                                         "registered Other");
+    EXPECT_EQ(host_.Dialogs[0].Flags, mbOK | mbIconWarning);
+}
