@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/little_endian.h"
+
 namespace {
 
 // Enough for the headers of every program the linker makes; the section
@@ -16,11 +18,10 @@ constexpr uint32_t kPe32Plus = 0x20B;
 constexpr int kCertificateDirectory = 4;
 constexpr int kSectionHeaderSize = 40;
 
+// A field of the headers read so far; one beyond them is no header.
 uint32_t Load(const std::vector<uint8_t>& bytes, size_t at, int count) {
     if (at + count > bytes.size()) throw EBadProgramImage();
-    uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[at + i];
-    return value;
+    return count == 2 ? GetLE16(bytes.data() + at) : GetLE32(bytes.data() + at);
 }
 
 void Store32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {

@@ -4,9 +4,7 @@
 // product's folder and the shortcut folders.
 #include "app/uninstaller.h"
 
-#include <chrono>
 #include <exception>
-#include <thread>
 #include <vector>
 
 #include "app/bare_program.h"
@@ -22,7 +20,7 @@ constexpr const char* kCaption = "Uninstall";
 constexpr const char* kCopyName = "uninstall-copy";
 // How long the copy waits for the first start to end and free uninstall.exe.
 constexpr int kWaitSteps = 100;
-constexpr auto kWaitStep = std::chrono::milliseconds(100);
+constexpr int kWaitStepMs = 100;
 
 std::string WithBackslash(std::string folder) {
     if (folder.empty() || folder.back() != '\\') folder += '\\';
@@ -128,7 +126,7 @@ void RemoveProduct(TApplication& application, const std::string& folder) {
     // The first start ends once this copy runs; until then its file is held.
     const std::string uninstaller = folder + kUninstallerName;
     for (int step = 0; step < kWaitSteps && !RemoveListedFile(uninstaller); ++step)
-        std::this_thread::sleep_for(kWaitStep);
+        application.Host().Pause(kWaitStepMs);
 
     std::vector<std::string> kept;
     auto remove = [&kept](const std::string& path) {

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/little_endian.h"
+
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define STUB_CRC32_CLMUL 1
 #include <cpuid.h>
@@ -34,15 +36,10 @@ constexpr Tables MakeTables() {
 
 constexpr Tables kTables = MakeTables();
 
-uint32_t LoadLittle32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 uint32_t Crc32Tables(uint32_t crc, const uint8_t* p, size_t count) {
     while (count >= 8) {
-        const uint32_t lo = LoadLittle32(p) ^ crc;
-        const uint32_t hi = LoadLittle32(p + 4);
+        const uint32_t lo = GetLE32(p) ^ crc;
+        const uint32_t hi = GetLE32(p + 4);
         crc = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF] ^
               kTables[4][lo >> 24] ^ kTables[3][hi & 0xFF] ^ kTables[2][(hi >> 8) & 0xFF] ^
               kTables[1][(hi >> 16) & 0xFF] ^ kTables[0][hi >> 24];

@@ -10,6 +10,7 @@
 #include "archive/inflate_blocks.h"
 #include "archive/inflate_error.h"
 #include "archive/inflate_tables.h"
+#include "platform/little_endian.h"
 
 void InflateFail(const char* text) { throw EInternalInflateError(text); }
 
@@ -73,8 +74,8 @@ void InflateStoredBlock(TInBitStream& bits, TInflateWindow& window) {
     bits.SkipToByteBoundary();
     uint8_t header[4];
     bits.ReadBuffer(header, 4);
-    const uint32_t length = header[0] | static_cast<uint32_t>(header[1]) << 8;
-    const uint32_t notLength = header[2] | static_cast<uint32_t>(header[3]) << 8;
+    const uint32_t length = GetLE16(header);
+    const uint32_t notLength = GetLE16(header + 2);
     InflateCheck(notLength == (~length & 0xFFFF),
                  "invalid stored block (length and NOT length do not match) [InflateStoredBlock]");
     // Pieces of up to 16384 bytes, read straight into the window's room

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/crc32.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ constexpr int kMagicSize = sizeof kMagic;
 constexpr uint8_t kLocalHeaderSignature[4] = {'P', 'K', 3, 4};
 constexpr int kEndRecordSize = 22;
 constexpr int32_t kChunk = 1 << 20;
-
-uint64_t GetLE(const uint8_t* p, int count) {
-    uint64_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | p[i];
-    return value;
-}
 
 // Reads up to count bytes at position; returns how many came.
 int32_t ReadAt(TStream& file, int64_t position, uint8_t* buffer, int32_t count) {
@@ -82,8 +77,8 @@ TIntegrity CheckIntegrity(TStream& file) {
 
     uint8_t record[kIntegrityRecordSize];
     if (ReadAt(file, position, record, kIntegrityRecordSize) < kIntegrityRecordSize) return TIntegrity::Damaged;
-    const uint64_t length = GetLE(record + 8, 8);
-    const auto expected = static_cast<uint32_t>(GetLE(record + 16, 4));
+    const uint64_t length = GetLE64(record + 8);
+    const uint32_t expected = GetLE32(record + 16);
     const int64_t start = position + kIntegrityRecordSize;
     if (length < kEndRecordSize || length > static_cast<uint64_t>(size - start)) return TIntegrity::Damaged;
 

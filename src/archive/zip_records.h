@@ -5,6 +5,7 @@
 // values fit the 32-bit fields of the classic records.
 #pragma once
 
+#include "platform/little_endian.h"
 #include <cstdint>
 #include <string>
 
@@ -136,11 +137,3 @@ void ApplyZip64End(const TZip64End& zip64, uint32_t& centralSize, uint32_t& cent
 // size, compressed size, local header offset (offset may be null, as in a
 // local header). A value that does not fit in 32 bits leaves its field marked.
 void ApplyZip64Extra(const std::string& extra, uint32_t& uncompressed, uint32_t& compressed, uint32_t* offset);
-
-// Little-endian fields out of a byte buffer.
-inline uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t GetLE32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-inline uint64_t GetLE64(const uint8_t* p) { return GetLE32(p) | static_cast<uint64_t>(GetLE32(p + 4)) << 32; }

@@ -87,6 +87,8 @@ public:
     virtual void Run(TApplication& application) = 0;
     virtual void PostQuit() = 0;
     virtual void ProcessMessages() = 0;
+    // Waits so long without dispatching messages.
+    virtual void Pause(int milliseconds) = 0;
     // Shows the form and waits until it is hidden or closed; returns at once
     // when a quit is posted.
     virtual void RunModal(TForm& form) = 0;

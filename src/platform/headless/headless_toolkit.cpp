@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/file_stream.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -155,12 +156,8 @@ void THeadlessToolkit::LoadPictureFile(const std::string& fileName, TBitmap& tar
     uint8_t header[26] = {};
     if (file.Read(header, sizeof header) != sizeof header || header[0] != 'B' || header[1] != 'M')
         throw EInvalidGraphic("Bitmap image is not valid");
-    auto le32 = [&](int at) {
-        return static_cast<int32_t>(header[at] | header[at + 1] << 8 | header[at + 2] << 16 |
-                                    static_cast<uint32_t>(header[at + 3]) << 24);
-    };
-    const int32_t width = le32(18);
-    const int32_t height = le32(22);
+    const auto width = static_cast<int32_t>(GetLE32(header + 18));
+    const auto height = static_cast<int32_t>(GetLE32(header + 22));
     if (width <= 0 || height == 0 || width > 65535 || height > 65535 || height < -65535)
         throw EInvalidGraphic("Bitmap image is not valid");
     FillPlaceholder(target, width, height < 0 ? -height : height);

@@ -100,6 +100,8 @@ public:
     void Run(TApplication& application) override;
     void PostQuit() override { ++QuitPosts; }
     void ProcessMessages() override {}
+    // Returns at once: tests do not wait.
+    void Pause(int) override {}
     void RunModal(TForm& form) override;
     int ShowDialog(TForm* owner, const TDialog& dialog) override;
     int ShellOpen(TForm* owner, const std::string& file, const std::string& parameters,

@@ -7,7 +7,6 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/shortcut_link.h"
@@ -16,9 +15,13 @@
 
 namespace {
 
+// The code as eight hexadecimal digits, written by hand: the formatted
+// printing of the C library would weigh more than this whole file.
 [[noreturn]] void RaiseOleError(const char* what, HRESULT result) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s (error %08lX)", what, static_cast<unsigned long>(result));
+    std::string text = std::string(what) + " (error 00000000)";
+    const auto code = static_cast<uint32_t>(result);
+    for (int digit = 0; digit < 8; ++digit)
+        text[text.size() - 2 - digit] = "0123456789ABCDEF"[(code >> (4 * digit)) & 0xF];
     throw EOleSysError(text, static_cast<int32_t>(result));
 }
 

@@ -24,6 +24,7 @@ public:
     void Run(TApplication& application) override;
     void PostQuit() override;
     void ProcessMessages() override;
+    void Pause(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
     void RunModal(TForm& form) override;
 
     int ShowDialog(TForm* owner, const TDialog& dialog) override;
