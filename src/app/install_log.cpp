@@ -9,6 +9,7 @@
 #include "app/control_file.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "platform/stream.h"
 
 namespace {
 
@@ -54,6 +55,21 @@ void TInstallLog::Begin(const std::string& destination) {
     folders_.clear();
     shortcuts_.clear();
     registration_.clear();
+    // A run of ours installed here before: what it made is still the
+    // product's, though it exists now, and goes with it. Its shortcuts and
+    // entry are written anew by this run.
+    if (!FileExists(destination_ + kInstallLogName)) return;
+    TMemoryStream earlier;
+    try {
+        earlier.LoadFromFile(destination_ + kInstallLogName);
+    } catch (const std::exception&) {
+        return;
+    }
+    for (const TLogEntry& entry : ParseInstallLog(earlier.AsString(), {}).Entries) {
+        if (entry.Kind == TLogEntryKind::Destination) destinationCreated_ = true;
+        if (entry.Kind == TLogEntryKind::Folder) folders_.push_back(entry.Path);
+        if (entry.Kind == TLogEntryKind::File) files_.push_back(entry.Path);
+    }
 }
 
 std::string TInstallLog::Relative(const std::string& fullPath) const {

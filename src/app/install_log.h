@@ -11,7 +11,7 @@
 //
 // Paths of folders and files are relative to the destination folder; files
 // and folders that existed before the run are not listed, since they are the
-// user's. A shortcut is a full path, accepted on reading only in one of the
+// user's, unless an earlier run of ours made them and its log says so. A shortcut is a full path, accepted on reading only in one of the
 // shortcut folders the reader is given.
 #pragma once
 
@@ -24,7 +24,8 @@ inline constexpr const char* kInstallLogName = "uninstall.log";
 // What the run created, noted as it goes.
 class TInstallLog {
 public:
-    // Before the destination folder is created.
+    // Before the destination folder is created. The folders and files an
+    // earlier run's log there lists are taken over.
     void Begin(const std::string& destination);
     // Before the extractor writes a file to fullPath, or makes a folder
     // (fullPath ending with a backslash): it and the folders on its way that

@@ -192,6 +192,24 @@ TEST_F(UninstallerTest, RemovesWhatTheRunCreatedAndKeepsTheUsersFiles) {
     }
 }
 
+// Installed again over itself, with other files: the uninstaller still
+// removes both runs' files and the folder the first run made.
+TEST_F(UninstallerTest, ReinstalledProductGoesWhole) {
+    const std::string destination = Install("again", {Sealed("first.txt", "1"), Sealed("old\\a.txt", "1")});
+    UseFolder("again-setup-2");
+    host_.Dialogs.clear();
+    StartAndAccept(Members(Control("again", {{2, FolderLine("again") + "product\\"}}), {Sealed("second.txt", "2")}));
+    const Bytes log = ReadWholeFile(destination + kInstallLogName);
+    EXPECT_TRUE(std::string(log.begin(), log.end())
+                    .starts_with("destination\r\nfolder old\r\nfile eula.txt\r\nfile first.txt\r\n"
+                                 "file old\\a.txt\r\nfile second.txt\r\n"))
+        << std::string(log.begin(), log.end());
+
+    RunAs(TemporaryFolder() + "uninstall-copy.exe", "/uninstall \"" + destination + "\"");
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Sample has been removed."});
+    EXPECT_FALSE(DirectoryExists(destination));
+}
+
 TEST_F(UninstallerTest, AnsweringNoRemovesNothing) {
     const std::string destination = Install("kept", {Sealed("readme.txt", "new")});
     answer_ = 7;  // "No"
