@@ -9,7 +9,7 @@
 #              make-installer.exe, driver
 #   ARCH       its width, win32 or win64 (which Wine runs it)
 #   CASE       prefix | bare | no-control | damaged | sample | sample-steps | signed | install |
-#              program | closing | closing-box | uninstall
+#              program | closing | closing-box | uninstall | glued
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 # The installing cases write into that prefix's drive C and user folders;
 # Wine's menu builder is kept out, so shortcuts stay inside the prefix.
@@ -246,6 +246,28 @@ install)
         [ ! -e "$dest/$skipped" ] || { echo "FAIL $skipped was installed" >&2; exit 1; }
     done
     echo "ok   the payload is in place, byte for byte"
+    ;;
+glued)
+    # A distributor without our packer glues the stub and a ZIP archive with
+    # a plain copy (copy /b stub.exe+data.zip): the archive's offsets then
+    # count from its own start, not the file's. The archive here is the
+    # packed sample's with the stub stripped off (zip -J), which leaves the
+    # offsets counting from the archive's start. It installs like any other.
+    copy_sample "$case_dir/package"
+    pack --build-dir "$build" "$case_dir/package" "$case_dir/packed.exe"
+    cp "$case_dir/packed.exe" "$case_dir/data.zip"
+    zip -q -J "$case_dir/data.zip"
+    cat "$build/installer.exe" "$case_dir/data.zip" >"$installer"
+    dest=$WINEPREFIX/drive_c/Quillon/Sample
+    rm -rf "$WINEPREFIX/drive_c/Quillon"
+    remove_links "Quillon Sample Readme"
+    d='c:\Quillon\Sample\'
+    drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 enabled=Accept click=Accept \
+        "dialog=Product installed here: $d" ok exit
+    for file in readme.txt quillon.ico data/settings.ini docs/guide.txt; do
+        cmp "$case_dir/package/payload/$file" "$dest/$file"
+    done
+    echo "ok   the glued package installed, byte for byte"
     ;;
 uninstall)
     # The sample installs with its uninstaller and its entry in the list of
