@@ -5,6 +5,8 @@
 #include "app/uninstaller.h"
 
 #include <exception>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/bare_program.h"

@@ -61,7 +61,8 @@ TEST(BareProgramTest, KeepsTheImageAndDropsWhatFollows) {
     const Bytes image = ProgramImage();
     const Bytes signedImage = ProgramImage(0x500);
     Bytes signedCleared = signedImage;
-    Put(signedCleared, 0x58 + 96 + 32, 0, 8);
+    Put(signedCleared, 0x58 + 96 + 32, 0, 4);
+    Put(signedCleared, 0x58 + 96 + 36, 0, 4);
     struct Row {
         const char* What;
         Bytes File;
