@@ -27,11 +27,6 @@ bool StartsWithFolder(const std::string& path, const std::string& folder) {
     return path.size() > folder.size() && LowerAscii(path.substr(0, folder.size())) == LowerAscii(folder);
 }
 
-std::string WithBackslash(std::string folder) {
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    return folder;
-}
-
 // A path below a folder: not empty, not rooted, no drive, and no part that
 // is empty, "." or "..".
 bool SafeRelative(const std::string& path) {

@@ -13,14 +13,10 @@
 #include "app/control_file.h"
 #include "app/uninstaller.h"
 #include "platform/file_stream.h"
+#include "platform/files.h"
 #include "platform/toolkit_host.h"
 
 namespace {
-
-std::string WithBackslash(std::string folder) {
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    return folder;
-}
 
 // A key name holds no backslash: the folder's are written as slashes.
 std::string EntryKey(const std::string& destination) {

@@ -24,11 +24,6 @@ constexpr const char* kCopyName = "uninstall-copy";
 constexpr int kWaitSteps = 100;
 constexpr int kWaitStepMs = 100;
 
-std::string WithBackslash(std::string folder) {
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    return folder;
-}
-
 std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
 
 // The log's text, or nothing when the folder holds no readable log.

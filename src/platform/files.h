@@ -58,6 +58,12 @@ bool RenameFile(const std::string& from, const std::string& to);
 // Create a folder and its missing parents; false on failure.
 bool ForceDirectories(const std::string& path);
 std::string GetCurrentDir();
+// The folder with a trailing backslash, ready for a name to be appended;
+// empty stays empty.
+inline std::string WithBackslash(std::string folder) {
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    return folder;
+}
 // The user's folder for temporary files, with a trailing backslash.
 std::string TemporaryFolder();
 
