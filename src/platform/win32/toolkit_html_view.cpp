@@ -174,14 +174,10 @@ private:
     // ---- Painting ----------------------------------------------------------------------
 
     void Paint() {
-        TPaintScope paint(Handle());
-        RECT client;
-        GetClientRect(Handle(), &client);
-        if (client.right <= 0 || client.bottom <= 0) return;
-        TOwnedMemoryDC buffer(CreateCompatibleDC(paint.DC()));
-        TOwnedBitmap surface(CreateCompatibleBitmap(paint.DC(), client.right, client.bottom));
-        TSelectObject select(buffer.Get(), surface.Get());
-        HDC dc = buffer.Get();
+        PaintBuffered(Handle(), [this](HDC dc, const RECT& client) { PaintPage(dc, client); });
+    }
+
+    void PaintPage(HDC dc, const RECT& client) {
         TOwnedBrush page(CreateSolidBrush(FromHtml(layout_.Background)));
         FillRect(dc, &client, page.Get());
         SetBkMode(dc, TRANSPARENT);
@@ -197,7 +193,6 @@ private:
         const bool focused = view_.BorderFollowsFocus && GetFocus() == Handle();
         TOwnedBrush frame(CreateSolidBrush(GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNSHADOW)));
         FrameRect(dc, &client, frame.Get());
-        BitBlt(paint.DC(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
     }
 
     void PaintItem(HDC dc, const THtmlItem& item, int dx, int dy) {

@@ -48,16 +48,20 @@ LRESULT CALLBACK TPaintedPeer::WindowProc(HWND window, UINT message, WPARAM wPar
     return peer->HandleMessage(message, wParam, lParam);
 }
 
-void TPaintedPeer::PaintBuffered() {
-    TPaintScope paint(Handle());
+void PaintBuffered(HWND window, const std::function<void(HDC dc, const RECT& client)>& paint) {
+    TPaintScope scope(window);
     RECT client;
-    GetClientRect(Handle(), &client);
+    GetClientRect(window, &client);
     if (client.right <= 0 || client.bottom <= 0) return;
-    TOwnedMemoryDC buffer(CreateCompatibleDC(paint.DC()));
-    TOwnedBitmap surface(CreateCompatibleBitmap(paint.DC(), client.right, client.bottom));
+    TOwnedMemoryDC buffer(CreateCompatibleDC(scope.DC()));
+    TOwnedBitmap surface(CreateCompatibleBitmap(scope.DC(), client.right, client.bottom));
     TSelectObject select(buffer.Get(), surface.Get());
-    Paint(buffer.Get(), client);
-    BitBlt(paint.DC(), 0, 0, client.right, client.bottom, buffer.Get(), 0, 0, SRCCOPY);
+    paint(buffer.Get(), client);
+    BitBlt(scope.DC(), 0, 0, client.right, client.bottom, buffer.Get(), 0, 0, SRCCOPY);
+}
+
+void TPaintedPeer::PaintBuffered() {
+    ::PaintBuffered(Handle(), [this](HDC dc, const RECT& client) { Paint(dc, client); });
 }
 
 LRESULT TPaintedPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -7,6 +7,7 @@
 
 #include "platform/win32/toolkit_windows.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -94,6 +95,10 @@ private:
     TWin32Host& host_;
     TOwnedWindow tooltip_;
 };
+
+// Answers WM_PAINT without flicker: paint draws the whole client area into
+// an off-screen copy of its size, which is then copied to the window at once.
+void PaintBuffered(HWND window, const std::function<void(HDC dc, const RECT& client)>& paint);
 
 // Window procedures of the toolkit's own control classes call into this.
 class TPaintedPeer : public TControlWindowPeer {
