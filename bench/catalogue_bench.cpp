@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "archive/batch_unzip.h"
-#include "archive/zip_archive.h"
+#include "archive/batch/batch_unzip.h"
+#include "archive/catalogue/zip_archive.h"
 #include "platform/files.h"
 
 namespace {

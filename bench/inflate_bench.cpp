@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/crc32.h"
-#include "archive/inflate.h"
+#include "archive/format/crc32.h"
+#include "archive/inflate/inflate.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;

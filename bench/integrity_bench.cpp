@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/crc32.h"
-#include "archive/integrity_record.h"
-#include "archive/zip_archive.h"
+#include "archive/format/crc32.h"
+#include "archive/format/integrity_record.h"
+#include "archive/catalogue/zip_archive.h"
 #include "platform/file_stream.h"
 
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/batch_unzip.h"
-#include "archive/entry_names.h"
+#include "archive/batch/batch_unzip.h"
+#include "archive/format/entry_names.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/stream.h"

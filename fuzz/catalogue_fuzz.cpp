@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "archive/decode_member.h"
+#include "archive/catalogue/decode_member.h"
 #include "platform/files.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../tests/archive/inflate_trace.h"
-#include "archive/decrypt.h"
-#include "archive/inflate_blocks.h"
+#include "archive/decrypt/decrypt.h"
+#include "archive/inflate/inflate_blocks.h"
 
 #if defined(STUB_FUZZ_WITH_ZLIB) && __has_include(<zlib.h>)
 #include <zlib.h>

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "archive/crc32.h"
-#include "archive/decrypt.h"
-#include "archive/legacy.h"
+#include "archive/format/crc32.h"
+#include "archive/decrypt/decrypt.h"
+#include "archive/legacy/legacy.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/build_settings.h"
-#include "platform/toolkit_host.h"
+#include "platform/toolkit/toolkit_host.h"
 
 namespace {
 

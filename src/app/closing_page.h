@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "archive/batch_unzip.h"
+#include "archive/batch/batch_unzip.h"
 #include "platform/stream.h"
-#include "platform/toolkit.h"
-#include "platform/toolkit_html.h"
-#include "platform/toolkit_styled_button.h"
+#include "platform/toolkit/toolkit.h"
+#include "platform/toolkit/toolkit_html.h"
+#include "platform/toolkit/toolkit_styled_button.h"
 
 class TForm2 : public TForm {
 public:

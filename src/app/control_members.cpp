@@ -7,7 +7,7 @@
 #include "app/build_settings.h"
 #include "app/control_file.h"
 #include "app/main_form.h"
-#include "archive/decode_member.h"
+#include "archive/catalogue/decode_member.h"
 
 void TForm1::UnzipHelper(TZipArchive& archive, TZipItem& item, TStream* stream) {
     ::UnzipHelper(archive, item, stream);

@@ -5,9 +5,9 @@
 #include <exception>
 
 #include "app/main_form.h"
-#include "archive/integrity_record.h"
+#include "archive/format/integrity_record.h"
 #include "platform/file_stream.h"
-#include "platform/toolkit_host.h"
+#include "platform/toolkit/toolkit_host.h"
 
 bool TForm1::InstallerDamaged() {
     TIntegrity integrity = TIntegrity::NoRecord;

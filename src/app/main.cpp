@@ -8,9 +8,9 @@
 #include "app/closing_page.h"
 #include "app/main_form.h"
 #include "app/uninstaller.h"
-#include "platform/toolkit.h"
-#include "platform/win32/toolkit_system.h"
-#include "platform/win32/toolkit_win32.h"
+#include "platform/toolkit/toolkit.h"
+#include "platform/toolkit/win32/toolkit_system.h"
+#include "platform/toolkit/win32/toolkit_win32.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     RestrictDllSearch();

@@ -3,7 +3,7 @@
 #include "app/main_form.h"
 
 #include "app/build_settings.h"
-#include "platform/toolkit_host.h"
+#include "platform/toolkit/toolkit_host.h"
 
 namespace {
 

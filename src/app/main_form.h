@@ -12,11 +12,11 @@
 #include <string>
 
 #include "app/install_log.h"
-#include "archive/batch_unzip.h"
-#include "archive/zip_archive.h"
-#include "platform/shortcut_link.h"
+#include "archive/batch/batch_unzip.h"
+#include "archive/catalogue/zip_archive.h"
+#include "platform/toolkit/shortcut_link.h"
 #include "platform/string_list.h"
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 
 class TForm1 : public TForm {
 public:

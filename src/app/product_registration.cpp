@@ -14,7 +14,7 @@
 #include "app/uninstaller.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
-#include "platform/toolkit_host.h"
+#include "platform/toolkit/toolkit_host.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "app/build_settings.h"
 #include "app/main_form.h"
-#include "platform/toolkit_host.h"
+#include "platform/toolkit/toolkit_host.h"
 
 void TForm1::FormCreate(TObject&) {
     SetPosition(10, 10);

@@ -13,8 +13,8 @@
 #include "app/control_file.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
-#include "platform/shortcut_link.h"
-#include "platform/toolkit_host.h"
+#include "platform/toolkit/shortcut_link.h"
+#include "platform/toolkit/toolkit_host.h"
 
 namespace {
 

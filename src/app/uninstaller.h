@@ -16,7 +16,7 @@
 
 #include "app/install_log.h"
 #include "platform/string_list.h"
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 
 inline constexpr const char* kUninstallerName = "uninstall.exe";
 inline constexpr const char* kUninstallSwitch = "/uninstall";

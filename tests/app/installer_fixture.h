@@ -13,7 +13,7 @@
 #include "app/build_settings.h"
 #include "app/main_form.h"
 #include "platform/files.h"
-#include "platform/headless/headless_toolkit.h"
+#include "platform/toolkit/headless/headless_toolkit.h"
 #include "support/zip_builder.h"
 
 // A stored member encrypted with the archive password.

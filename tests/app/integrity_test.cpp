@@ -2,8 +2,8 @@
 // anything is written; an intact one, one without a record and a signed one
 // start as always.
 #include "app/installer_fixture.h"
-#include "archive/crc32.h"
-#include "archive/integrity_record.h"
+#include "archive/format/crc32.h"
+#include "archive/format/integrity_record.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "archive/batch_unzip.h"
-#include "archive/long_name_stream.h"
+#include "archive/batch/batch_unzip.h"
+#include "platform/buffered_file_stream.h"
 #include "batch_helpers.h"
 #include "platform/files.h"
 

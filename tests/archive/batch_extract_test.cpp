@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "archive/batch_unzip.h"
-#include "archive/decrypt.h"
+#include "archive/batch/batch_unzip.h"
+#include "archive/decrypt/decrypt.h"
 #include "batch_helpers.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/batch_unzip.h"
-#include "archive/crc32.h"
+#include "archive/batch/batch_unzip.h"
+#include "archive/format/crc32.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"
 

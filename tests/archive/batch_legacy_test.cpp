@@ -3,7 +3,7 @@
 // (16384 for the reduced methods), and corrupt data fails only its entry.
 #include <gtest/gtest.h>
 
-#include "archive/batch_unzip.h"
+#include "archive/batch/batch_unzip.h"
 #include "batch_helpers.h"
 #include "support/legacy_encoders.h"
 

@@ -2,7 +2,7 @@
 // byte update at every length and alignment.
 #include <gtest/gtest.h>
 
-#include "archive/crc32.h"
+#include "archive/format/crc32.h"
 #include "support/test_support.h"
 
 TEST(Crc32, KnownValues) {

@@ -2,9 +2,9 @@
 // password attempts, the CRC-32 check, and how every failure is reported.
 #include <gtest/gtest.h>
 
-#include "archive/archive_errors.h"
-#include "archive/crc32.h"
-#include "archive/decode_member.h"
+#include "archive/format/archive_errors.h"
+#include "archive/format/crc32.h"
+#include "archive/catalogue/decode_member.h"
 #include "support/test_streams.h"
 #include "support/zip_builder.h"
 

@@ -3,8 +3,8 @@
 // retries of the in-place decoder.
 #include <gtest/gtest.h>
 
-#include "archive/archive_errors.h"
-#include "archive/decrypt.h"
+#include "archive/format/archive_errors.h"
+#include "archive/decrypt/decrypt.h"
 #include "support/zip_builder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "archive/inflate_tables.h"
+#include "archive/inflate/inflate_tables.h"
 #include "support/test_support.h"
 
 class TBitWriter {

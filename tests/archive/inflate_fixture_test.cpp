@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "archive/crc32.h"
-#include "archive/inflate.h"
-#include "archive/inflate_blocks.h"
+#include "archive/format/crc32.h"
+#include "archive/inflate/inflate.h"
+#include "archive/inflate/inflate_blocks.h"
 #include "inflate_trace.h"
 #include "platform/exceptions.h"
 #include "support/test_support.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/crc32.h"
-#include "archive/inflate.h"
+#include "archive/format/crc32.h"
+#include "archive/inflate/inflate.h"
 #include "deflate_writer.h"
 #include "platform/exceptions.h"
 #include "support/test_streams.h"

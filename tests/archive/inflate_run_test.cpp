@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "archive/archive_errors.h"
+#include "archive/format/archive_errors.h"
 #include "inflate_helpers.h"
 #include "support/zip_builder.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_errors.h"
-#include "archive/crc32.h"
-#include "archive/inflate.h"
+#include "archive/format/archive_errors.h"
+#include "archive/format/crc32.h"
+#include "archive/inflate/inflate.h"
 #include "platform/exceptions.h"
 
 namespace inflate_trace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/crc32.h"
-#include "archive/legacy.h"
+#include "archive/format/crc32.h"
+#include "archive/legacy/legacy.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
 

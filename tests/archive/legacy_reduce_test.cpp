@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_errors.h"
+#include "archive/format/archive_errors.h"
 #include "legacy_decode.h"
 #include "support/legacy_encoders.h"
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "archive/archive_errors.h"
+#include "archive/format/archive_errors.h"
 #include "legacy_decode.h"
 #include "support/legacy_encoders.h"
 

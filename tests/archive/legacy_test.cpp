@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "archive/archive_errors.h"
-#include "archive/decrypt.h"
+#include "archive/format/archive_errors.h"
+#include "archive/decrypt/decrypt.h"
 #include "legacy_decode.h"
 #include "support/legacy_encoders.h"
 #include "support/zip_builder.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "archive/sliding_window.h"
+#include "archive/legacy/sliding_window.h"
 #include "platform/exceptions.h"
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
 // The wildcard matcher, one row per pattern and text.
 #include <gtest/gtest.h>
 
-#include "archive/wildcard.h"
+#include "archive/batch/wildcard.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "archive/archive_errors.h"
-#include "archive/zip_archive.h"
+#include "archive/format/archive_errors.h"
+#include "archive/catalogue/zip_archive.h"
 #include "platform/exceptions.h"
 #include "support/zip_builder.h"
 

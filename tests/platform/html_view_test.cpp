@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "platform/headless/headless_toolkit.h"
-#include "platform/toolkit_html.h"
+#include "platform/toolkit/headless/headless_toolkit.h"
+#include "platform/toolkit/toolkit_html.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // folders.
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_toolkit.h"
-#include "platform/shortcut_link.h"
+#include "platform/toolkit/headless/headless_toolkit.h"
+#include "platform/toolkit/shortcut_link.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the default error handling.
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_toolkit.h"
-#include "platform/toolkit.h"
+#include "platform/toolkit/headless/headless_toolkit.h"
+#include "platform/toolkit/toolkit.h"
 
 namespace {
 

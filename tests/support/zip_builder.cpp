@@ -1,8 +1,8 @@
 // In-memory ZIP writer for tests.
 #include "support/zip_builder.h"
 
-#include "archive/crc32.h"
-#include "archive/decrypt.h"
+#include "archive/format/crc32.h"
+#include "archive/decrypt/decrypt.h"
 
 void Put16(Bytes& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));

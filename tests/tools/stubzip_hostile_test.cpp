@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-#include "archive/crc32.h"
+#include "archive/format/crc32.h"
 #include "catalogue_commands.h"
 #include "extract_command.h"
 #include "platform/files.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "archive/crc32.h"
-#include "archive/integrity_record.h"
+#include "archive/format/crc32.h"
+#include "archive/format/integrity_record.h"
 #include "pack_error.h"
-#include "archive/zip_archive.h"
+#include "archive/catalogue/zip_archive.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
 

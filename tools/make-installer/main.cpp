@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/integrity_record.h"
+#include "archive/format/integrity_record.h"
 #include "control_check.h"
 #include "dos_time.h"
 #include "integrity_seal.h"

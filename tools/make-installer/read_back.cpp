@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "archive/archive_errors.h"
-#include "archive/batch_unzip.h"
-#include "archive/decode_member.h"
+#include "archive/format/archive_errors.h"
+#include "archive/batch/batch_unzip.h"
+#include "archive/catalogue/decode_member.h"
 #include "pack_error.h"
 #include "platform/batch_ui.h"
 #include "platform/files.h"

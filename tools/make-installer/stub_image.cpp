@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "archive/zip_records.h"
+#include "archive/format/zip_records.h"
 #include "pack_error.h"
 
 namespace {

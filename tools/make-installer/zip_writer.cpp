@@ -11,9 +11,9 @@
 #include <cstring>
 #include <memory>
 
-#include "archive/crc32.h"
-#include "archive/decrypt.h"
-#include "archive/zip_records.h"
+#include "archive/format/crc32.h"
+#include "archive/decrypt/decrypt.h"
+#include "archive/format/zip_records.h"
 #include "pack_error.h"
 #include "platform/files.h"
 

@@ -13,8 +13,8 @@
 #include <io.h>
 #endif
 
-#include "archive/archive_errors.h"
-#include "archive/decode_member.h"
+#include "archive/format/archive_errors.h"
+#include "archive/catalogue/decode_member.h"
 #include "platform/files.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #define STUBZIP_FILENO(f) fileno(f)
 #endif
 
-#include "archive/batch_unzip.h"
-#include "archive/method_names.h"
+#include "archive/batch/batch_unzip.h"
+#include "archive/format/method_names.h"
 #include "interrupt.h"
 #include "platform/batch_ui.h"
 #include "platform/files.h"

@@ -10,8 +10,8 @@
 
 #include "app/build_settings.h"
 #include "app/closing_page.h"
-#include "platform/toolkit.h"
-#include "platform/win32/toolkit_win32.h"
+#include "platform/toolkit/toolkit.h"
+#include "platform/toolkit/win32/toolkit_win32.h"
 #include "support/test_support.h"
 #include "support/window_shot.h"
 #include "support/zip_builder.h"

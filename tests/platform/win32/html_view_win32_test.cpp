@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/toolkit.h"
-#include "platform/toolkit_html.h"
-#include "platform/win32/toolkit_win32.h"
+#include "platform/toolkit/toolkit.h"
+#include "platform/toolkit/toolkit_html.h"
+#include "platform/toolkit/win32/toolkit_win32.h"
 #include "support/test_support.h"
 #include "support/window_shot.h"
 

@@ -3,7 +3,7 @@
 // not exist, and the user's special folders.
 #include <gtest/gtest.h>
 
-#include "platform/win32/toolkit_windows.h"
+#include "platform/toolkit/win32/toolkit_windows.h"
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/shortcut_link.h"
-#include "platform/toolkit.h"
-#include "platform/win32/toolkit_win32.h"
+#include "platform/toolkit/shortcut_link.h"
+#include "platform/toolkit/toolkit.h"
+#include "platform/toolkit/win32/toolkit_win32.h"
 #include "support/test_support.h"
 
 namespace {

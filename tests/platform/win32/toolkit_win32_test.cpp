@@ -7,8 +7,8 @@
 
 #include "platform/file_stream.h"
 #include "platform/stream.h"
-#include "platform/toolkit.h"
-#include "platform/win32/toolkit_win32.h"
+#include "platform/toolkit/toolkit.h"
+#include "platform/toolkit/win32/toolkit_win32.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,0 +1,700 @@
+// TBatchUnZip's catalogue: properties with their assignment rules, opening the
+// archive, reading the central directory with its recoveries (the step back
+// over a wrong extra length, the separate ".zfc" catalogue, the local-header
+// scan), multi-disk sets, the read-only accessors and the selection of a run.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/batch/batch_run.h"
+#include "archive/format/member_spans.h"
+#include "archive/batch/wildcard.h"
+#include "platform/files.h"
+#include "platform/volumes.h"
+
+namespace {
+
+// The end record lies in the last 65535 + 22 bytes (longest comment).
+constexpr int64_t kEndSearchSpan = 65535 + kEndRecordSize;
+// An executable's own bytes come first; its archive starts well after this.
+constexpr int64_t kExeScanStart = 14000;
+// The scan lets the window breathe every this many bytes.
+constexpr int64_t kScanMessageInterval = 10240;
+constexpr int kMaxDiskNumber = 999;
+
+std::string UpperAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+size_t ExtensionStart(const std::string& path) {
+    const size_t dot = path.find_last_of(".\\:");
+    return dot != std::string::npos && path[dot] == '.' ? dot : path.size();
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& extension) {
+    return path.substr(0, ExtensionStart(path)) + extension;
+}
+
+std::string FileExtension(const std::string& path) { return path.substr(ExtensionStart(path)); }
+
+std::string ExtractFileDir(const std::string& path) {
+    const size_t split = path.find_last_of("\\:");
+    return split == std::string::npos ? std::string() : path.substr(0, split + (path[split] == ':' ? 1 : 0));
+}
+
+// At least three digits, zeros in front ("%3.3d").
+std::string ThreeDigits(int n) {
+    std::string digits = std::to_string(n < 0 ? -static_cast<int64_t>(n) : n);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    return n < 0 ? "-" + digits : digits;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void PutLE32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Find the end record in the last bytes of a stream (ChooseEndRecord picks
+// among the signatures there).
+bool LocateEndCentral(TStream& stream, TEndCentral& end) {
+    end = TEndCentral{};
+    const int64_t size = stream.Size();
+    if (size < kEndRecordSize) return size == 0;
+    const int64_t n = std::min(kEndSearchSpan, size);
+    std::vector<uint8_t> tail(static_cast<size_t>(n));
+    stream.SetPosition(size - n);
+    if (stream.Read(tail.data(), static_cast<int32_t>(n)) != n) return false;
+    const int64_t at = ChooseEndRecord(tail.data(), tail.size());
+    if (at < 0) return false;
+    FillFromEndRecord(end, tail.data() + at);
+    end.CommentPosition = (size - n) + at + kEndRecordSize;
+    return true;
+}
+
+// Past 65534 entries the end record's count holds 0xFFFF and the true count
+// is in the Zip64 end record, which a locator right before the end record
+// points to. The count, when both are there and readable.
+std::optional<uint64_t> Zip64EntryCount(TStream& stream, int64_t endRecordPosition) {
+    constexpr uint32_t kLocatorSignature = 0x07064B50u, kZip64EndSignature = 0x06064B50u;
+    constexpr int kLocatorSize = 20, kZip64EndSize = 56;
+    if (endRecordPosition < kLocatorSize) return std::nullopt;
+    uint8_t locator[kLocatorSize];
+    stream.SetPosition(endRecordPosition - kLocatorSize);
+    if (stream.Read(locator, kLocatorSize) != kLocatorSize || GetLE32(locator) != kLocatorSignature)
+        return std::nullopt;
+    const uint64_t at = GetLE32(locator + 8) | static_cast<uint64_t>(GetLE32(locator + 12)) << 32;
+    if (at > static_cast<uint64_t>(stream.Size()) - kZip64EndSize) return std::nullopt;
+    uint8_t record[kZip64EndSize];
+    stream.SetPosition(static_cast<int64_t>(at));
+    if (stream.Read(record, kZip64EndSize) != kZip64EndSize || GetLE32(record) != kZip64EndSignature)
+        return std::nullopt;
+    return GetLE32(record + 32) | static_cast<uint64_t>(GetLE32(record + 36)) << 32;
+}
+
+bool EndRecordIsValid(const TEndCentral& end) {
+    return end.ThisDisk <= kMaxDiskNumber && end.StartDisk <= kMaxDiskNumber && end.ThisDisk >= end.StartDisk &&
+           static_cast<int32_t>(end.CentralOffset) >= 0;
+}
+
+// Restores the cursor it found when it goes out of scope.
+class TCursorGuard {
+public:
+    TCursorGuard(TBatchUI& ui, TCursor cursor) : ui_(ui), saved_(ui.Cursor()) { ui_.SetCursor(cursor); }
+    ~TCursorGuard() { ui_.SetCursor(saved_); }
+    TCursorGuard(const TCursorGuard&) = delete;
+    TCursorGuard& operator=(const TCursorGuard&) = delete;
+
+private:
+    TBatchUI& ui_;
+    TCursor saved_;
+};
+
+}  // namespace
+
+// ---- Creation and properties -------------------------------------------------
+
+TBatchUnZip::TBatchUnZip() { OnGetNextDisk = &TBatchUnZip::DefaultGetNextDisk; }
+
+TBatchUnZip::~TBatchUnZip() { ClearCatalogue(); }
+
+void TBatchUnZip::SetZipName(const std::string& value) {
+    if (UpperAscii(value) == UpperAscii(zipName_)) return;
+    std::string name = value;
+    if (EndsWith(value, "?")) {
+        const std::string folder = ExtractFileDir(value);
+        const std::string initial = !folder.empty() && DirectoryExists(folder) ? folder : "C:\\";
+        std::string chosen;
+        if (!UI->OpenFileDialog("Open a Zip File",
+                                "Zip Files (*.ZIP)|*.zip|SFX Files (*.EXE)|*.exe|Jar Files (*.JAR)|*.jar|All Files "
+                                "(*.*)|*.*",
+                                initial, chosen))
+            throw EUserCanceled("User canceled setting zip file name.");
+        name = chosen;
+    }
+    zipName_ = name;
+    DiscardLists();
+    catalogueDate_ = 0;
+    end_ = TEndCentral{};
+    archive_.reset();
+    scanning_ = false;
+}
+
+void TBatchUnZip::SetDestDir(const std::string& value) {
+    std::string dir = value;
+    if (value == "?") {
+        const std::string start = DirectoryExists(destDir_) ? destDir_ : GetCurrentDir();
+        if (!UI->SelectFolderDialog(start, dir)) throw EUserCanceled("User canceled Set Desination Directory");
+    }
+    if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+    destDir_ = dir;
+}
+
+void TBatchUnZip::SetRootDir(const std::string& value) {
+    rootDir_ = value;
+    if (!rootDir_.empty() && rootDir_.back() != '\\') rootDir_ += '\\';
+}
+
+// ---- Accessors ---------------------------------------------------------------
+
+int TBatchUnZip::EntryCount() const { return master_ ? master_->Count() : 0; }
+
+void TBatchUnZip::CheckIndex(int index) const {
+    if (index < 0 || index >= EntryCount() || !view_) {
+        throw EListError("Index " + std::to_string(index) + " is out of range");
+    }
+}
+
+const TZipHeaderInfo& TBatchUnZip::Entry(int index) const {
+    CheckIndex(index);
+    return *view_->Items(index);
+}
+
+std::string TBatchUnZip::EntryName(int index) const { return Entry(index).FileName; }
+
+std::string TBatchUnZip::EntryComment(int index) {
+    CheckIndex(index);
+    if (!view_->Items(index)->HasComment()) return {};
+    if (view_->Items(index)->Comment) return *view_->Items(index)->Comment;
+    OpenArchive();
+    // Opening may have read the catalogue afresh.
+    CheckIndex(index);
+    TZipHeaderInfo& record = *view_->Items(index);
+    if (!record.Comment) {
+        const int64_t here = archive_->Position();
+        archive_->SetPosition(record.CentralHeaderOffset);
+        ReadEntryCommentNow(record);
+        archive_->SetPosition(here);
+    }
+    CloseArchive();
+    return record.Comment.value_or(std::string());
+}
+
+void TBatchUnZip::ReadEntryCommentNow(TZipHeaderInfo& record) {
+    // At the record's central header: skip the fixed part, name and extra.
+    const bool acrossDisks = MultiDisk() && !catalogueFile_;
+    SkipCatalogueBytes(kCentralHeaderSize + record.NameLength + record.CentralExtraLength, acrossDisks);
+    ReadCommentHere(record, acrossDisks);
+}
+
+void TBatchUnZip::ReadCommentHere(TZipHeaderInfo& record, bool acrossDisks) {
+    std::string text(record.CommentLength, '\0');
+    const int32_t n = ReadCatalogueBytes(text.data(), record.CommentLength, acrossDisks);
+    text.resize(static_cast<size_t>(std::max(n, 0)));
+    record.Comment = text;
+}
+
+std::string TBatchUnZip::ArchiveComment() {
+    if (end_.CommentLength == 0) return {};
+    if (end_.Comment) return *end_.Comment;
+    OpenArchive();
+    if (!end_.Comment && end_.CommentLength != 0) {
+        const int64_t here = archive_->Position();
+        archive_->SetPosition(end_.CommentPosition);
+        std::string text(end_.CommentLength, '\0');
+        const int32_t n = archive_->Read(text.data(), end_.CommentLength);
+        text.resize(static_cast<size_t>(std::max(n, 0)));
+        end_.Comment = text;
+        archive_->SetPosition(here);
+    }
+    CloseArchive();
+    return end_.Comment.value_or(std::string());
+}
+
+// ---- Opening, closing, reading -----------------------------------------------
+
+void TBatchUnZip::OpenArchive() {
+    if (!archive_) archive_ = std::make_unique<TLongNameFileStream>(zipName_, fmOpenRead | fmShareDenyWrite);
+    if (!master_ || FileGetDate(archive_->Handle()) != catalogueDate_) ReadDirectory();
+}
+
+void TBatchUnZip::CloseArchive() {
+    if (!KeepZipOpen) archive_.reset();
+}
+
+void TBatchUnZip::ReadCatalogue() {
+    for (;;) {
+        const std::string nameBefore = zipName_;
+        const TIncompleteZipMode modeBefore = IncompleteZipMode;
+        {
+            TCursorGuard cursor(*UI, TCursor::HourGlass);
+            try {
+                OpenArchive();
+                CloseArchive();
+                return;
+            } catch (const EIncompleteZip&) {
+                archive_.reset();
+            } catch (...) {
+                ClearCatalogue();
+                throw;
+            }
+        }
+        // A handler gets another try, as long as it changed something that
+        // could make the next one end differently.
+        if (!OnInCompleteZip || (zipName_ == nameBefore && IncompleteZipMode == modeBefore)) return;
+    }
+}
+
+void TBatchUnZip::ClearCatalogue() {
+    archive_.reset();
+    catalogueFile_.reset();
+    DiscardLists();
+    end_ = TEndCentral{};
+    scanning_ = false;
+    catalogueDate_ = 0;
+    diskCount_ = 1;
+    currentDisk_ = 0;
+    diskKind_ = TDiskKind::Single;
+    zipName_.clear();
+}
+
+void TBatchUnZip::DiscardLists() {
+    sortedView_.reset();
+    view_ = nullptr;
+    master_.reset();
+}
+
+TStream& TBatchUnZip::CatalogueStream() {
+    if (catalogueFile_) return *catalogueFile_;
+    return *archive_;
+}
+
+int32_t TBatchUnZip::ReadCatalogueBytes(void* buffer, int32_t count, bool acrossDisks) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    int32_t done = CatalogueStream().Read(out, count);
+    // A record cut by the end of a disk file goes on at the start of the next.
+    while (acrossDisks && done < count && currentDisk_ + 1 < end_.ThisDisk + 1) {
+        OpenDisk(currentDisk_ + 2);
+        const int32_t n = CatalogueStream().Read(out + done, count - done);
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+void TBatchUnZip::SkipCatalogueBytes(int64_t count, bool acrossDisks) {
+    TStream& stream = CatalogueStream();
+    if (!acrossDisks) {
+        stream.Seek(count, TSeekOrigin::Current);
+        return;
+    }
+    const int64_t left = stream.Size() - stream.Position();
+    if (left >= count) {
+        stream.Seek(count, TSeekOrigin::Current);
+        return;
+    }
+    const int64_t rest = count - left;
+    OpenDisk(currentDisk_ + 2);
+    SkipCatalogueBytes(rest, acrossDisks);
+}
+
+bool TBatchUnZip::ReadCentralRecord(TZipHeaderInfo& record, bool acrossDisks) {
+    TStream& stream = CatalogueStream();
+    const int64_t start = stream.Position();
+    uint8_t header[kCentralHeaderSize];
+    const int disk = currentDisk_;
+    auto fail = [&] {
+        if (currentDisk_ == disk) CatalogueStream().SetPosition(start);
+        return false;
+    };
+    if (ReadCatalogueBytes(header, kCentralHeaderSize, acrossDisks) != kCentralHeaderSize) return fail();
+    if (GetLE32(header) != kCentralHeaderSignature) return fail();
+    std::string name(GetLE16(header + 28), '\0');
+    if (ReadCatalogueBytes(name.data(), static_cast<int32_t>(name.size()), acrossDisks) !=
+        static_cast<int32_t>(name.size()))
+        return fail();
+    FillFromCentralHeader(record, header, std::move(name), OEMConvert);
+    if (!acrossDisks && record.CentralExtraLength != 0 &&
+        (record.UncompressedSize == -1 || record.CompressedSize == -1 || record.LocalHeaderOffset == 0xFFFFFFFFu)) {
+        // Zip64 values stand in the extra field, which the walk skips after.
+        std::string extra(record.CentralExtraLength, '\0');
+        const int32_t n = stream.Read(extra.data(), record.CentralExtraLength);
+        stream.Seek(-std::max(n, 0), TSeekOrigin::Current);
+        extra.resize(static_cast<size_t>(std::max(n, 0)));
+        auto uncompressed = static_cast<uint32_t>(record.UncompressedSize);
+        auto compressed = static_cast<uint32_t>(record.CompressedSize);
+        ApplyZip64Extra(extra, uncompressed, compressed, &record.LocalHeaderOffset);
+        record.UncompressedSize = static_cast<int32_t>(uncompressed);
+        record.CompressedSize = static_cast<int32_t>(compressed);
+    }
+    record.LocalHeaderOffset += static_cast<uint32_t>(offsetShift_);
+    record.CentralHeaderOffset = static_cast<uint32_t>(start);
+    return true;
+}
+
+bool TBatchUnZip::ReadLocalRecord(TZipHeaderInfo& record) {
+    const int64_t start = archive_->Position();
+    uint8_t header[kLocalHeaderSize];
+    auto fail = [&] {
+        archive_->SetPosition(start);
+        return false;
+    };
+    if (archive_->Read(header, kLocalHeaderSize) != kLocalHeaderSize) return fail();
+    if (GetLE32(header) != kLocalHeaderSignature) return fail();
+    std::string name(GetLE16(header + 26), '\0');
+    if (archive_->Read(name.data(), static_cast<int32_t>(name.size())) != static_cast<int32_t>(name.size()))
+        return fail();
+    FillFromLocalHeader(record, header, std::move(name), OEMConvert);
+    record.LocalHeaderOffset = static_cast<uint32_t>(start);
+    return true;
+}
+
+void TBatchUnZip::ReadDirectory() {
+    catalogueDate_ = FileGetDate(archive_->Handle());
+    DiscardLists();
+    catalogueFile_.reset();
+    offsetShift_ = 0;
+
+    // Rebuilds the catalogue from the local headers; without any the file is bad.
+    auto scanLocalHeadersOrFail = [this] {
+        if (!ScanLocalHeaders()) {
+            ClearCatalogue();
+            throw EBadZipFile();
+        }
+    };
+    bool scanMode = false;
+    bool separate = false;
+    bool valid = LocateEndCentral(*archive_, end_);
+    // A Zip64 end record holds the values the end record marks as all ones.
+    int64_t directoryEnd64 = -1;
+    TZip64End zip64;
+    if (valid && ReadZip64End(*archive_, end_.CommentPosition - kEndRecordSize, zip64)) {
+        directoryEnd64 = zip64.Position;
+        ApplyZip64End(zip64, end_.CentralSize, end_.CentralOffset, end_.TotalEntries);
+        if (end_.EntriesOnDisk == 0xFFFF) end_.EntriesOnDisk = end_.TotalEntries;
+    }
+    valid = valid && EndRecordIsValid(end_);
+    if (!valid) {
+        const std::string catalogueName = ChangeFileExt(zipName_, ".zfc");
+        if (FileExists(catalogueName)) {
+            catalogueFile_ = std::make_unique<TLongNameFileStream>(catalogueName, fmOpenRead);
+            if (LocateEndCentral(*catalogueFile_, end_)) separate = valid = true;
+            else catalogueFile_.reset();
+        }
+    }
+    if (!valid) {
+        end_ = TEndCentral{};
+        if (OnInCompleteZip) OnInCompleteZip(*this, IncompleteZipMode);
+        if (IncompleteZipMode == izAssumeNotAZip) throw ENotAZipFile();
+        if (IncompleteZipMode == izAssumeMulti) throw EIncompleteZip();
+        scanLocalHeadersOrFail();
+        scanMode = true;
+    } else {
+        currentDisk_ = separate ? 0 : end_.ThisDisk;
+        diskKind_ = TDiskKind::Single;
+        if (end_.ThisDisk != 0) {
+            const std::string drive = UpperAscii(zipName_.substr(0, 3));
+            diskKind_ = drive.size() >= 2 && drive[1] == ':' && DriveIsRemovable(drive) ? TDiskKind::Removable
+                                                                                         : TDiskKind::SplitFiles;
+        }
+        if (!separate && !MultiDisk()) {
+            const int64_t directoryEnd = directoryEnd64 >= 0 ? directoryEnd64 : end_.CommentPosition - kEndRecordSize;
+            offsetShift_ = DirectoryShift(*archive_, directoryEnd, end_.CentralSize, end_.CentralOffset);
+            end_.CentralOffset += static_cast<uint32_t>(offsetShift_);
+        }
+        if (end_.TotalEntries >= 1) {
+            if (!separate && MultiDisk() && end_.StartDisk != currentDisk_) OpenDisk(end_.StartDisk + 1);
+            CatalogueStream().SetPosition(separate ? 0 : end_.CentralOffset);
+        }
+    }
+    if (!master_) master_ = std::make_unique<TSortedZip>(ByNone, TDuplicates::Error, true);
+
+    const bool acrossDisks = !separate && MultiDisk();
+    // What the end record promises, before a scan replaces it.
+    const uint16_t promisedCount = valid ? end_.TotalEntries : 0;
+    const bool promisesEntries = valid && (end_.TotalEntries != 0 || end_.CentralSize != 0);
+    // In one file the directory is read to its end by its size, whatever the
+    // 16-bit count says (it wraps beyond 65535 entries).
+    const bool bySize = valid && !acrossDisks;
+    const int64_t directoryEnd = (separate ? 0 : static_cast<int64_t>(end_.CentralOffset)) + end_.CentralSize;
+    int total = scanMode ? master_->Count() : end_.TotalEntries;
+    TZipHeaderInfo* previous = nullptr;
+    int count = 0;
+    // The central directory cannot be trusted: go on with the local headers.
+    auto restartFromLocalHeaders = [&] {
+        scanLocalHeadersOrFail();
+        scanMode = true;
+        total = master_->Count();
+        count = 0;
+        previous = nullptr;
+    };
+    // One file: the directory ends where its size says; the count only
+    // decides where that size falls short. Else the count decides.
+    auto directoryRead = [&] {
+        if (scanMode || !bySize) return count >= total;
+        return CatalogueStream().Position() >= directoryEnd && (count >= total || total == 0xFFFF);
+    };
+    auto moreToRead = [&] {
+        if (scanMode || !bySize) return count < total;
+        return CatalogueStream().Position() < directoryEnd || (count < total && total != 0xFFFF);
+    };
+    while (moreToRead()) {
+        auto record = std::make_unique<TZipHeaderInfo>();
+        bool read = ReadCentralRecord(*record, acrossDisks && !scanMode);
+        if (!read && previous && previous->CentralExtraLength != 0) {
+            // The previous header's extra length was wrong: step back over it.
+            CatalogueStream().Seek(-static_cast<int64_t>(previous->CentralExtraLength), TSeekOrigin::Current);
+            previous->CentralExtraLength = 0;
+            read = ReadCentralRecord(*record, acrossDisks && !scanMode);
+        }
+        if (!read) {
+            if (scanMode || directoryRead() || (bySize && count >= total)) break;
+            if (MultiDisk()) {
+                ClearCatalogue();
+                throw EBadZipFile();
+            }
+            restartFromLocalHeaders();
+            continue;
+        }
+        TZipHeaderInfo* kept = nullptr;
+        if (scanMode) {
+            kept = master_->FindPhysical(record->DiskNumberStart, record->LocalHeaderOffset);
+            // The local header is the truth about its data: a central header
+            // lends its fields only when it names the same entry, and only once.
+            if (kept && (kept->CentralHeaderOffset != 0 || kept->FullName() != record->FullName())) kept = nullptr;
+            if (kept) {
+                const uint32_t offset = kept->LocalHeaderOffset;
+                *kept = *record;
+                kept->LocalHeaderOffset = offset;
+            }
+        } else {
+            try {
+                master_->Add(record.get());
+                kept = record.release();
+            } catch (const EListError&) {
+                // Two central headers name one local header: their data is the same bytes.
+                const TZipHeaderInfo* first = master_->FindPhysical(record->DiskNumberStart, record->LocalHeaderOffset);
+                const std::string names = (first ? first->FullName() : std::string()) + " and " + record->FullName();
+                ClearCatalogue();
+                throw EOverlappedEntries("Overlapped entries (possible zip bomb): " + names);
+            }
+        }
+        const TZipHeaderInfo& header = kept ? *kept : *record;
+        if (kept && acrossDisks && kept->HasComment()) {
+            // Later the disk holding this comment may be gone: read it now.
+            SkipCatalogueBytes(header.CentralExtraLength, true);
+            ReadCommentHere(*kept, true);
+        } else {
+            SkipCatalogueBytes(static_cast<int64_t>(header.CentralExtraLength) + header.CommentLength,
+                               acrossDisks && !scanMode);
+        }
+        previous = kept && kept->CentralExtraLength != 0 ? kept : nullptr;
+        ++count;
+    }
+
+    if (promisesEntries && master_->Count() == 0) {
+        ClearCatalogue();
+        throw EEmptyCatalogue();
+    }
+    if (!MultiDisk()) CheckOverlaps();
+    if (scanMode) {
+        Warn("the central directory cannot be read; the entries were taken from the local headers");
+    } else {
+        uint64_t expected = promisedCount;
+        if (promisedCount == 0xFFFF && !MultiDisk()) {
+            const auto zip64 = Zip64EntryCount(separate ? static_cast<TStream&>(*catalogueFile_) : *archive_,
+                                               end_.CommentPosition - kEndRecordSize);
+            // Without a Zip64 record, 0xFFFF stands for "this many or more".
+            expected = zip64 ? *zip64 : std::max<uint64_t>(static_cast<uint64_t>(count), 0xFFFF);
+        }
+        if (static_cast<uint64_t>(count) != expected)
+            Warn("the end record counts " + std::to_string(expected) + " entries, the central directory holds " +
+                 std::to_string(count));
+    }
+
+    if (MultiDisk() && end_.CommentLength != 0) {
+        if (!separate && currentDisk_ != end_.ThisDisk) OpenDisk(end_.ThisDisk + 1);
+        TStream& holder = separate ? static_cast<TStream&>(*catalogueFile_) : *archive_;
+        holder.SetPosition(end_.CommentPosition);
+        std::string text(end_.CommentLength, '\0');
+        const int32_t n = holder.Read(text.data(), end_.CommentLength);
+        text.resize(static_cast<size_t>(std::max(n, 0)));
+        end_.Comment = text;
+    }
+    diskCount_ = end_.ThisDisk + 1;
+    if (separate) currentDisk_ = 0;
+    BuildView();
+    catalogueFile_.reset();
+}
+
+void TBatchUnZip::Warn(const std::string& text) {
+    if (OnCatalogueWarning) OnCatalogueWarning(*this, text);
+}
+
+// No two entries of a single-file archive may share bytes: each one's local
+// header and data must end before the next one begins.
+void TBatchUnZip::CheckOverlaps() {
+    std::vector<TMemberSpan> spans;
+    spans.reserve(static_cast<size_t>(master_->Count()));
+    for (int i = 0; i < master_->Count(); ++i) {
+        const TZipHeaderInfo& record = *master_->Items(i);
+        uint8_t header[kLocalHeaderSize];
+        archive_->SetPosition(record.LocalHeaderOffset);
+        // An entry without its local header is refused when it is extracted.
+        if (archive_->Read(header, kLocalHeaderSize) != kLocalHeaderSize || GetLE32(header) != kLocalHeaderSignature)
+            continue;
+        spans.push_back(SpanFromLocalHeader(record.LocalHeaderOffset, header,
+                                            static_cast<uint32_t>(record.CompressedSize), static_cast<size_t>(i)));
+    }
+    if (const auto pair = FindOverlap(std::move(spans))) {
+        const std::string names =
+            master_->Items(static_cast<int>(pair->first))->FullName() + " and " +
+            master_->Items(static_cast<int>(pair->second))->FullName();
+        ClearCatalogue();
+        throw EOverlappedEntries("Overlapped entries (possible zip bomb): " + names);
+    }
+}
+
+bool TBatchUnZip::ScanLocalHeaders() {
+    if (scanning_) return false;
+    scanning_ = true;
+    DiscardLists();
+
+    const int64_t start = UpperAscii(FileExtension(zipName_)) == ".EXE" ? kExeScanStart : 0;
+    archive_->SetPosition(start);
+    uint8_t signature[4];
+    PutLE32(signature, kLocalHeaderSignature);
+    int matched = 0;
+    int64_t examined = 0;
+    uint8_t byte = 0;
+    for (;;) {
+        if (archive_->Read(&byte, 1) != 1) return false;
+        if (DoProcessMessages && ++examined % kScanMessageInterval == 0) UI->ProcessMessages();
+        matched = byte == signature[matched] ? matched + 1 : (byte == signature[0] ? 1 : 0);
+        if (matched < 4) continue;
+        matched = 0;
+        uint8_t version[2];
+        if (archive_->Read(version, 2) != 2) return false;
+        // A version above 9.x is not a real header; search on after it.
+        if (version[1] < 10) break;
+    }
+    archive_->Seek(-6, TSeekOrigin::Current);
+
+    master_ = std::make_unique<TSortedZip>(ByNone, TDuplicates::Error, true);
+    for (;;) {
+        auto record = std::make_unique<TZipHeaderInfo>();
+        if (!ReadLocalRecord(*record)) break;
+        // Sizes are taken as unsigned so the walk only ever moves forward.
+        int64_t skip = static_cast<int64_t>(static_cast<uint32_t>(record->CompressedSize)) + record->LocalExtraLength;
+        if (record->HasDataDescriptor()) skip += 16;
+        const int64_t next = archive_->Position() + skip;
+        try {
+            master_->Add(record.get());
+            record.release();
+        } catch (const EListError&) {
+            break;
+        }
+        archive_->SetPosition(next);
+    }
+    const int64_t stop = archive_->Position();
+    end_.ThisDisk = 0;
+    end_.CentralOffset = static_cast<uint32_t>(stop);
+    end_.TotalEntries = static_cast<uint16_t>(std::min(master_->Count(), 0xFFFF));
+    currentDisk_ = 0;
+    diskCount_ = 1;
+    return true;
+}
+
+void TBatchUnZip::BuildView() {
+    sortedView_.reset();
+    if (SortMode == ByNone) {
+        view_ = master_.get();
+        return;
+    }
+    sortedView_ = std::make_unique<TSortedZip>(SortMode, TDuplicates::Accept, false);
+    for (int i = 0; i < master_->Count(); ++i) sortedView_->Add(master_->Items(i));
+    view_ = sortedView_.get();
+}
+
+// ---- Multi-disk sets ---------------------------------------------------------
+
+void TBatchUnZip::OpenDisk(int diskNumber) {
+    archive_.reset();
+    std::string fName = zipName_;
+    for (;;) {
+        if (OnGetNextDisk) OnGetNextDisk(*this, diskNumber, fName);
+        if (diskKind_ == TDiskKind::Removable && !fName.empty() &&
+            !EndsWith(VolumeLabel(UpperAscii(zipName_.substr(0, 3))), ThreeDigits(diskNumber)))
+            continue;
+        if (fName.empty()) throw EUserCanceled("User canceled loading new disk.");
+        if (FileExists(fName)) break;
+    }
+    archive_ = std::make_unique<TLongNameFileStream>(fName, fmOpenRead);
+    currentDisk_ = diskNumber - 1;
+    catalogueDate_ = FileGetDate(archive_->Handle());
+    zipName_ = fName;
+}
+
+void TBatchUnZip::DefaultGetNextDisk(TBatchUnZip& sender, int nextDisk, std::string& fName) {
+    if (sender.diskKind_ == TDiskKind::Removable) {
+        TCursorGuard cursor(*sender.UI, TCursor::Default);
+        const TMsgResult answer = sender.UI->MessageBox(
+            "Please insert disk " + std::to_string(nextDisk) + " of the multi-disk set.", "", TMsgButtons::OKCancel);
+        if (answer == TMsgResult::Cancel) fName.clear();
+        return;
+    }
+    std::string extension = ".";
+    extension += ThreeDigits(nextDisk);
+    fName = ChangeFileExt(fName, extension);
+    // Asking again would give the same name: a missing split file ends the request.
+    if (!FileExists(fName)) fName.clear();
+}
+
+// ---- Selection ---------------------------------------------------------------
+
+void TBatchUnZip::Select() {
+    fileCount_ = 0;
+    std::vector<std::string> patterns;
+    patterns.reserve(FilesList.size());
+    for (const std::string& line : FilesList) patterns.push_back(LowerAscii(line));
+    if (!view_) return;
+    for (int i = 0; i < view_->Count(); ++i) {
+        TZipHeaderInfo& record = *view_->Items(i);
+        record.Selected = DoAll;
+        if (record.IsFolder() && !RecreateDirs) {
+            record.Selected = false;
+            continue;
+        }
+        if (!record.Selected) {
+            const std::string text = LowerAscii(record.FullName());
+            record.Selected = std::any_of(patterns.begin(), patterns.end(),
+                                          [&](const std::string& pattern) { return WildcardMatch(pattern, text); });
+        }
+        if (record.Selected) {
+            totalBytes_ += record.UncompressedSize;
+            ++fileCount_;
+        }
+    }
+}

@@ -1,0 +1,469 @@
+// TBatchUnZip's extraction run: selection, password checks, overwrite rules,
+// decoding into a file beside the destination or into a caller's stream,
+// CRC-32 verdicts, time stamps and attributes, and the events of each step.
+//
+// An entry bound for a file that exists already is decoded into a temporary
+// file in the target's folder and put in place only after its CRC-32 matched,
+// so a failed entry (bad CRC-32, wrong password, an error that ends the run)
+// never destroys or half-writes what was there before, and leaves no partial
+// file behind.
+#include <algorithm>
+#include <optional>
+
+#include "archive/batch/batch_run.h"
+#include "archive/format/crc32.h"
+#include "archive/format/entry_names.h"
+#include "platform/files.h"
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const size_t split = path.find_last_of('\\');
+    return split == std::string::npos ? std::string() : path.substr(0, split);
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& head) {
+    if (text.size() < head.size()) return false;
+    for (size_t i = 0; i < head.size(); ++i) {
+        char a = text[i], b = head[i];
+        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+// value as a percentage of total, rounded to nearest with halves to even,
+// at most 100; 0 when total is 0 or less.
+int Percent(int64_t value, int64_t total) {
+    if (total <= 0) return 0;
+    const int64_t scaled = value * 100;
+    int64_t q = scaled / total;
+    const int64_t twice = (scaled % total) * 2;
+    if (twice > total || (twice == total && (q & 1))) ++q;
+    return static_cast<int>(std::clamp<int64_t>(q, 0, 100));
+}
+
+// The file an entry is decoded into. When something exists at the target it
+// is a temporary file beside it, so the existing file stays as it was until
+// the entry has proved good; otherwise the target itself. Either way it is
+// deleted when it goes out of scope without having been put in place.
+class TPendingFile {
+public:
+    explicit TPendingFile(const std::string& target) : target_(target), fileName_(target) {
+        if (FileGetAttr(target) == -1) return;
+        const std::string folder = FolderOf(target);
+        for (unsigned n = 0;; ++n) {
+            fileName_ = (folder.empty() ? std::string() : folder + "\\") + "~unz" + std::to_string(n) + ".tmp";
+            if (FileGetAttr(fileName_) == -1) break;  // neither file nor folder
+        }
+    }
+    ~TPendingFile() {
+        stream_.reset();
+        if (!placed_) RemoveFile(fileName_);
+    }
+    TPendingFile(const TPendingFile&) = delete;
+    TPendingFile& operator=(const TPendingFile&) = delete;
+
+    bool Create(bool flushOnClose) {
+        try {
+            stream_ = std::make_unique<TLongNameFileStream>(fileName_, fmCreate, kBatchBufferSize, flushOnClose);
+        } catch (const EStreamError&) {
+            return false;
+        }
+        return true;
+    }
+    TStream& Stream() { return *stream_; }
+
+    // Write what is pending, stamp the file when asked to, close it. False
+    // when the data did not all reach the file.
+    bool Finish(std::optional<uint32_t> stamp) {
+        bool ok = stream_->FlushBuffer();
+        if (ok && stamp) FileSetDate(stream_->Handle(), static_cast<int32_t>(*stamp));
+        ok = stream_->Close() && ok;
+        stream_.reset();
+        return ok;
+    }
+    bool PutInPlace() {
+        placed_ = fileName_ == target_ || RenameFile(fileName_, target_);
+        return placed_;
+    }
+
+private:
+    std::string target_;
+    std::string fileName_;
+    std::unique_ptr<TLongNameFileStream> stream_;
+    bool placed_ = false;
+};
+
+}  // namespace
+
+// ---- The two operations ------------------------------------------------------
+
+int TBatchUnZip::UnZipFiles() {
+    ReadCatalogue();
+    OpenArchive();
+    int result = 0;
+    try {
+        result = Run();
+    } catch (...) {
+        CloseArchive();
+        throw;
+    }
+    CloseArchive();
+    return result;
+}
+
+int TBatchUnZip::UnZipToMemory(TStream* Stream, const std::string& Name) {
+    const size_t first = Name.find_first_not_of(' ');
+    if (!Stream || first == std::string::npos) return 0;
+    targetStream_ = Stream;
+    int result = 0;
+    try {
+        OpenArchive();
+        FilesList.assign(1, Name);
+        result = Run();
+    } catch (...) {
+        targetStream_ = nullptr;
+        CloseArchive();
+        throw;
+    }
+    targetStream_ = nullptr;
+    CloseArchive();
+    return result;
+}
+
+// ---- The run -----------------------------------------------------------------
+
+int TBatchUnZip::Run() {
+    const bool keepWasSet = KeepZipOpen;
+    KeepZipOpen = true;
+    TSortedZip* const ownView = view_;
+    extractedCount_ = 0;
+    auto finish = [&] {
+        run_.reset();
+        FilesList.clear();
+        view_ = ownView;
+        try {
+            if (OnUnZipComplete) OnUnZipComplete(*this, extractedCount_);
+        } catch (...) {
+            KeepZipOpen = keepWasSet;
+            throw;
+        }
+        KeepZipOpen = keepWasSet;
+    };
+    try {
+        run_ = std::make_unique<TRunState>();
+        if (!destDir_.empty() && !DirectoryExists(destDir_)) ForceDirectories(destDir_);
+        // A multi-disk set is read in physical order, disk after disk.
+        if (MultiDisk() && SortMode != ByNone) view_ = master_.get();
+        totalBytes_ = 0;
+        bytesDone_ = 0;
+        Select();
+        bool stopNow = false;
+        if (OnStartUnZipInfo) OnStartUnZipInfo(*this, fileCount_, totalBytes_, stopNow);
+        if (fileCount_ > 0 && !stopNow) {
+            // A handler may discard the catalogue under our feet; then stop.
+            for (int i = 0; view_ && i < view_->Count(); ++i) {
+                if (!DoAll && !view_->Items(i)->Selected) continue;
+                do UnZipEntry(i);
+                while (retry_ && view_ && i < view_->Count());
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return extractedCount_;
+}
+
+// The stored folder below the destination: RootDir cut off, and for an
+// absolute one its drive and leading backslashes. Empty without RecreateDirs.
+std::string TBatchUnZip::EntryRelativeFolder(const TZipHeaderInfo& record) const {
+    if (!RecreateDirs) return {};
+    std::string rest = record.Directory;
+    if (!rootDir_.empty() && StartsWithNoCase(rest, rootDir_)) rest.erase(0, rootDir_.size());
+    return StripDrivesAndRoots(rest);
+}
+
+std::string TBatchUnZip::EntryDestDir(const TZipHeaderInfo& record) const {
+    if (!RecreateDirs || record.Directory.empty()) return destDir_ + "\\";
+    const std::string relative = EntryRelativeFolder(record);
+    std::string rest = record.Directory;
+    if (!rootDir_.empty() && StartsWithNoCase(rest, rootDir_)) rest.erase(0, rootDir_.size());
+    if (relative == rest) return destDir_ + "\\" + rest;
+    // A stored folder that is absolute still goes below the destination (the
+    // current folder when there is none).
+    std::string base = destDir_.empty() ? GetCurrentDir() : destDir_;
+    if (!base.empty() && base.back() == '\\') base.pop_back();
+    return base + "\\" + relative;
+}
+
+void TBatchUnZip::SkipEntry(TSkipReason reason, const std::string& fName, int fileIndex) {
+    if (OnSkippingFile) {
+        bool retry = false;
+        OnSkippingFile(*this, reason, fName, fileIndex, retry);
+    }
+    totalBytes_ -= run_->work.UncompressedSize;
+}
+
+void TBatchUnZip::ReadArchiveData(void* buffer, int32_t count) {
+    if (ReadCatalogueBytes(buffer, count, MultiDisk()) != count) throw EFatalUnzipError();
+}
+
+bool TBatchUnZip::PasswordFits(int fileIndex, int64_t dataStart) {
+    TRunState& r = *run_;
+    const uint8_t check = r.work.HasDataDescriptor() ? static_cast<uint8_t>(r.work.TimeStamp >> 8)
+                                                     : static_cast<uint8_t>(r.work.Crc32 >> 24);
+    const int disk = currentDisk_;
+    for (;;) {
+        uint8_t header[kEncryptionHeaderSize];
+        ReadArchiveData(header, kEncryptionHeaderSize);
+        r.compressedLeft -= kEncryptionHeaderSize;
+        r.keys.Setup(ZipPassword);
+        r.keys.DecryptBuffer(header, kEncryptionHeaderSize);
+        // Any password that gives the check byte passes, the empty one too.
+        if (header[kEncryptionHeaderSize - 1] == check) return true;
+        std::string newPassword = ZipPassword;
+        if (OnBadPassword) OnBadPassword(*this, fileIndex, newPassword);
+        if (!OnBadPassword || newPassword == ZipPassword) {
+            SkipEntry(srBadPassword, r.work.FullName(), fileIndex);
+            return false;
+        }
+        ZipPassword = newPassword;
+        if (currentDisk_ != disk) OpenDisk(disk + 1);
+        archive_->SetPosition(dataStart);
+        r.compressedLeft += kEncryptionHeaderSize;
+    }
+}
+
+bool TBatchUnZip::KeepExistingFile(const std::string& fName, int fileIndex, std::string& promptName) {
+    switch (OverwriteMode) {
+    case Always:
+        return false;
+    case Never:
+        return true;
+    case Prompt: {
+        if (OnPromptForOverwrite) {
+            bool overwrite = false;
+            OnPromptForOverwrite(*this, overwrite, fileIndex, promptName);
+            return !overwrite;
+        }
+        return UI->MessageBox("Replace existing file " + EntryName(fileIndex) + "?", "File Exists Alert",
+                              TMsgButtons::YesNo) != TMsgResult::Yes;
+    }
+    case ifNewer:
+    case ifOlder: {
+        // Both sides as DOS stamps: packed date and time order like the moments.
+        int32_t existing = -1;
+        {
+            const FileHandle handle = FileOpen(fName, fmOpenRead | fmShareDenyNone);
+            if (handle != InvalidFileHandle) {
+                existing = FileGetDate(handle);
+                FileClose(handle);
+            }
+        }
+        const uint32_t entry = run_->work.TimeStamp;
+        const auto file = static_cast<uint32_t>(existing);
+        return OverwriteMode == ifNewer ? !(entry > file) : !(entry < file);
+    }
+    }
+    return true;
+}
+
+// Reads the entry's local header and finds where its data begins. False when
+// there is no local header where the catalogue points, or when the data would
+// run past the end of a single-file archive.
+bool TBatchUnZip::ReadLocalHeader(int64_t& dataStart) {
+    TRunState& r = *run_;
+    if (MultiDisk() && r.work.DiskNumberStart != currentDisk_) OpenDisk(r.work.DiskNumberStart + 1);
+    archive_->SetPosition(r.work.LocalHeaderOffset);
+    uint8_t header[kLocalHeaderSize];
+    try {
+        ReadArchiveData(header, kLocalHeaderSize);
+    } catch (const EFatalUnzipError&) {
+        return false;
+    }
+    if (GetLE32(header) != kLocalHeaderSignature) return false;
+    r.work.LocalExtraLength = GetLE16(header + 28);
+    SkipCatalogueBytes(static_cast<int64_t>(GetLE16(header + 26)) + r.work.LocalExtraLength, MultiDisk());
+    dataStart = archive_->Position();
+    const auto compressed = static_cast<int64_t>(static_cast<uint32_t>(r.work.CompressedSize));
+    return MultiDisk() || compressed <= archive_->Size() - dataStart;
+}
+
+// A folder entry makes its folder (file mode with RecreateDirs) and carries
+// no data; it counts as extracted only when the folder is there.
+void TBatchUnZip::UnZipFolderEntry(int fileIndex, const std::string& destination) {
+    TRunState& r = *run_;
+    if (r.work.CompressedSize != 0 || r.work.UncompressedSize != 0) {
+        SkipEntry(srFolderWithData, r.work.FullName(), fileIndex);
+        return;
+    }
+    if (!targetStream_ && RecreateDirs) {
+        if (JudgeRelativePath(EntryRelativeFolder(r.work)) != TNameFault::None) {
+            SkipEntry(srUnsafeName, destination, fileIndex);
+            return;
+        }
+        if (!DirectoryExists(destination) && !ForceDirectories(destination)) {
+            SkipEntry(srCreateError, destination, fileIndex);
+            return;
+        }
+    }
+    ++extractedCount_;
+}
+
+void TBatchUnZip::UnZipEntry(int fileIndex) {
+    retry_ = false;
+    TRunState& r = *run_;
+    r.work = *view_->Items(fileIndex);
+    r.fileIndex = fileIndex;
+    r.compressedLeft = r.work.CompressedSize;
+    const std::string destination = EntryDestDir(r.work);
+    if (r.work.IsFolder()) {
+        UnZipFolderEntry(fileIndex, destination);
+        return;
+    }
+    int64_t dataStart = 0;
+    const bool dataThere = ReadLocalHeader(dataStart);
+
+    std::string fName = targetStream_ ? std::string() : destination + r.work.FileName;
+    bool skip = false;
+    if (OnStartUnZip) OnStartUnZip(*this, fileIndex, fName, skip);
+    if (skip) return;
+    // Every check that needs no output comes before anything is created.
+    if (!targetStream_ &&
+        JudgeRelativePath(EntryRelativeFolder(r.work) + r.work.FileName) != TNameFault::None) {
+        SkipEntry(srUnsafeName, fName, fileIndex);
+        return;
+    }
+    const std::string reported = targetStream_ ? r.work.FullName() : fName;
+    if (!dataThere) {
+        SkipEntry(srDataMissing, reported, fileIndex);
+        return;
+    }
+    if (!HasDecoder(r.work.CompressionMethod)) {
+        SkipEntry(srUnknownMethod, reported, fileIndex);
+        return;
+    }
+    if (!targetStream_) {
+        const std::string folder = FolderOf(fName);
+        if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
+    }
+
+    if (r.work.Encrypted() && !PasswordFits(fileIndex, dataStart)) return;
+
+    std::unique_ptr<TPendingFile> pending;
+    int32_t targetAttributes = -1;
+    if (targetStream_) {
+        r.output = targetStream_;
+    } else {
+        if (OverwriteMode != Always && FileExists(fName) && KeepExistingFile(fName, fileIndex, fName)) {
+            SkipEntry(srNoOverwrite, fName, fileIndex);
+            return;
+        }
+        targetAttributes = FileGetAttr(fName);
+        const bool folderInTheWay = targetAttributes != -1 && (targetAttributes & faDirectory) != 0;
+        const bool readOnly = targetAttributes != -1 && (targetAttributes & faReadOnly) != 0;
+        if (folderInTheWay || (readOnly && !ReplaceReadOnly)) {
+            SkipEntry(srCreateError, fName, fileIndex);
+            return;
+        }
+        pending = std::make_unique<TPendingFile>(fName);
+        if (!pending->Create(FlushFilesOnClose)) {
+            SkipEntry(srCreateError, fName, fileIndex);
+            return;
+        }
+        r.output = &pending->Stream();
+    }
+
+    r.crc = kCrc32Start;
+    r.written = 0;
+    bool endedNormally = true;
+    // A failure of this entry alone; the run goes on with the next one.
+    std::optional<TSkipReason> failure;
+    try {
+        DecodeEntry();
+    } catch (const EBiggerThanUncompressed&) {
+        endedNormally = false;
+    } catch (const EFatalUnzipError&) {
+        failure = srDataMissing;
+    } catch (const ECantWriteUCF&) {
+        failure = srWriteError;
+    }
+    const uint32_t calculated = ~r.crc;
+    const bool crcMatches = calculated == r.work.Crc32;
+    // A matching CRC-32 proves nothing about bytes cut off or never there.
+    if (!failure && crcMatches && (!endedNormally || r.written != r.work.UncompressedSize)) failure = srWrongSize;
+
+    if (pending) {
+        std::optional<uint32_t> stamp;
+        const bool good = crcMatches && !failure;
+        // A day its month lacks names no moment: the file keeps the time it was written.
+        if (good && TimeStampHasValidDay(r.work.TimeStamp)) stamp = r.work.TimeStamp;
+        if (!pending->Finish(stamp) && !failure) failure = srWriteError;
+        if (crcMatches && !failure) {
+            const bool readOnly = targetAttributes != -1 && (targetAttributes & faReadOnly) != 0;
+            if (readOnly) FileSetAttr(fName, static_cast<uint32_t>(targetAttributes) & ~faReadOnly);
+            if (!pending->PutInPlace()) {
+                if (readOnly) FileSetAttr(fName, static_cast<uint32_t>(targetAttributes));
+                SkipEntry(srCreateError, fName, fileIndex);
+                return;
+            }
+            if (RetainAttributes) FileSetAttr(fName, r.work.ExternalAttributes);
+        }
+        pending.reset();
+    }
+
+    if (failure) {
+        SkipEntry(*failure, reported, fileIndex);
+    } else if (crcMatches) {
+        if (OnEndUnZip) OnEndUnZip(*this, fileIndex, fName);
+        ++extractedCount_;
+    } else if (r.work.Encrypted()) {
+        std::string newPassword = ZipPassword;
+        if (OnBadPassword) {
+            OnBadPassword(*this, fileIndex, newPassword);
+            if (newPassword != ZipPassword) {
+                ZipPassword = newPassword;
+                retry_ = true;
+            }
+        }
+        if (!retry_ && OnSkippingFile) {
+            bool retry = false;
+            OnSkippingFile(*this, srBadPassword, r.work.FullName(), fileIndex, retry);
+        }
+    } else if (OnBadCRC) {
+        OnBadCRC(*this, static_cast<int32_t>(calculated), static_cast<int32_t>(r.work.Crc32), fileIndex);
+    }
+}
+
+int32_t TBatchUnZip::FillInput(uint8_t* block) {
+    TRunState& r = *run_;
+    if (r.compressedLeft <= 0) return 0;
+    if (DoProcessMessages) UI->ProcessMessages();
+    const auto n = static_cast<int32_t>(std::min<int64_t>(kInputBlockSize, r.compressedLeft));
+    r.compressedLeft -= n;
+    ReadArchiveData(block, n);
+    if (r.decryptInput) {
+        if (OnDecrypt) OnDecrypt(*this, block, n, ZipPassword);
+        else r.keys.DecryptBuffer(block, static_cast<size_t>(n));
+    }
+    return n;
+}
+
+void TBatchUnZip::FlushOutput(uint8_t* window, int32_t count) {
+    if (count <= 0) return;
+    TRunState& r = *run_;
+    if (r.decryptOutput) r.keys.DecryptBuffer(window, static_cast<size_t>(count));
+    if (r.written + count > r.work.UncompressedSize) throw EBiggerThanUncompressed();
+    if (r.output->Write(window, count) != count) throw ECantWriteUCF();
+    r.crc = Crc32Update(r.crc, window, static_cast<size_t>(count));
+    r.written += count;
+    if (OnFilePercentDone) OnFilePercentDone(*this, Percent(r.written, r.work.UncompressedSize));
+    if (OnTotalPercentDone) {
+        bytesDone_ += count;
+        OnTotalPercentDone(*this, Percent(bytesDone_, totalBytes_));
+    }
+}

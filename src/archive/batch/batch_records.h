@@ -1,0 +1,73 @@
+// The batch extractor's catalogue records: one TZipHeaderInfo per entry,
+// filled from a central or a local header, and the end record TEndCentral.
+// Reading them from a stream is the catalogue's business (batch_catalogue.cpp);
+// this file only turns header bytes into records.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "archive/format/zip_records.h"
+
+struct TZipHeaderInfo {
+    uint16_t VersionMadeBy = 0;  // 0 for a record read from a local header
+    uint16_t VersionNeeded = 0;
+    uint16_t Flags = 0;
+    uint16_t CompressionMethod = 0;
+    uint32_t TimeStamp = 0;  // DOS time in the low half, DOS date in the high half; clamped
+    uint32_t Crc32 = 0;
+    int32_t CompressedSize = 0;
+    int32_t UncompressedSize = 0;
+    uint16_t NameLength = 0;  // after reading: length of folder part plus name part
+    uint16_t CentralExtraLength = 0;
+    uint16_t LocalExtraLength = 0;  // 0 for a record read from a central header
+    uint16_t CommentLength = 0;
+    uint16_t DiskNumberStart = 0;
+    uint16_t InternalAttributes = 0;
+    uint32_t ExternalAttributes = 0;
+    uint32_t LocalHeaderOffset = 0;
+    uint32_t CentralHeaderOffset = 0;  // 0 for a record found by the local-header scan
+    std::string FileName;              // name part: after the last backslash or colon
+    std::string Directory;             // folder part, ending with a backslash, or empty
+    std::optional<std::string> Comment;  // read on first use
+    bool Selected = false;
+    bool ConvertNames = false;
+
+    bool Encrypted() const { return (Flags & kFlagEncrypted) != 0; }
+    bool HasDataDescriptor() const { return (Flags & kFlagDataDescriptor) != 0; }
+    bool HasComment() const { return CommentLength != 0; }
+    bool IsFolder() const { return FileName.empty(); }
+    std::string FullName() const { return Directory + FileName; }
+
+    // Split a stored name (separators already backslashes) into folder part
+    // and name part, and set NameLength to match.
+    void SetStoredName(const std::string& name);
+};
+
+struct TEndCentral {
+    uint16_t ThisDisk = 0;
+    uint16_t StartDisk = 0;  // disk where the central directory starts
+    uint16_t EntriesOnDisk = 0;
+    uint16_t TotalEntries = 0;
+    uint32_t CentralSize = 0;
+    uint32_t CentralOffset = 0;
+    uint16_t CommentLength = 0;
+    std::optional<std::string> Comment;  // read on first use
+    int64_t CommentPosition = 0;          // in the file that holds the end record
+};
+
+// Fill a record from the fixed 46 bytes of a central header (signature
+// already checked) and its stored name.
+void FillFromCentralHeader(TZipHeaderInfo& record, const uint8_t* header, std::string name, bool oemConvert);
+// The same from the fixed 30 bytes of a local header.
+void FillFromLocalHeader(TZipHeaderInfo& record, const uint8_t* header, std::string name, bool oemConvert);
+// The end record's fields from its fixed 22 bytes.
+void FillFromEndRecord(TEndCentral& end, const uint8_t* record);
+
+// Keep every part of a DOS stamp in range: hour at most 23, minute and
+// seconds at most 59, year 1980..2099, month 1..12, day 1..31. A stamp that
+// needs no clamp stays bit for bit.
+uint32_t ClampTimeStamp(uint32_t stamp);
+// True when the stamp's day exists in its month (the clamp does not fix that).
+bool TimeStampHasValidDay(uint32_t stamp);

@@ -1,0 +1,231 @@
+// Member extraction: stored copy, inflate and legacy hand-offs.
+#include "archive/catalogue/decode_member.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "archive/format/archive_errors.h"
+#include "archive/format/crc32.h"
+#include "archive/decrypt/decrypt.h"
+#include "archive/inflate/inflate.h"
+#include "archive/legacy/legacy.h"
+
+namespace {
+
+constexpr int32_t kStoredPiece = 1024;
+
+// The highest "version needed to extract" this reader meets for the methods
+// it decodes: 4.5, which tools record for a member with Zip64 fields; what a
+// higher version asks for (strong encryption, newer methods) is not read.
+constexpr uint8_t kMaxVersionNeeded = 45;
+
+// When the archive has no password yet, asks PasswordNeeded once. Returns
+// the attempts this used (0 or 1); raises EZipInvalidPassword when there is
+// still none.
+int EnsurePassword(TZipArchive& archive) {
+    int attempts = 0;
+    if (archive.Password.empty()) {
+        std::string answer;
+        if (archive.PasswordNeeded) archive.PasswordNeeded(archive, answer);
+        if (!answer.empty()) archive.Password = answer;
+        attempts = 1;
+    }
+    if (archive.Password.empty()) throw EZipInvalidPassword();
+    return attempts;
+}
+
+// Asks PasswordNeeded for another password after a failed check; an empty
+// answer gives up. Without the event the password stays as it is.
+void AskAnotherPassword(TZipArchive& archive) {
+    if (!archive.PasswordNeeded) return;
+    std::string answer;
+    archive.PasswordNeeded(archive, answer);
+    if (answer.empty()) throw EUserAbort();
+    archive.Password = answer;
+}
+
+// Copies the stored bytes of the member in pieces of 1024, from the archive's
+// stream or through the decrypting stream, reporting whole percentages.
+class TStoredCopy {
+public:
+    TStoredCopy(TZipArchive& archive, TStream& target, uint32_t size)
+        : archive_(archive), target_(target), size_(size) {}
+
+    void Run(TStream& source) {
+        uint8_t piece[kStoredPiece];
+        int32_t count = source.Read(piece, NextPiece());
+        while (count > 0 && done_ < size_ && !abort_) {
+            done_ += static_cast<uint32_t>(count);
+            const auto percent = static_cast<uint8_t>(std::nearbyint(done_ * 100.0 / size_));
+            if (percent != lastPercent_) {
+                Report(percent);
+                lastPercent_ = percent;
+            }
+            crc_ = Crc32Update(crc_, piece, static_cast<size_t>(count));
+            target_.WriteBuffer(piece, count);
+            count = source.Read(piece, NextPiece());
+        }
+    }
+
+    uint32_t Finish() {
+        if (lastPercent_ < 100) Report(100);
+        if (abort_) throw EUserAbort();
+        return ~crc_;
+    }
+
+    void Abort() { abort_ = true; }
+    bool Aborted() const { return abort_; }
+
+private:
+    // The event's answer can only turn abort on: an abort already decided
+    // stays.
+    void Report(uint8_t percent) {
+        bool stop = false;
+        if (archive_.OnProgress) archive_.OnProgress(percent, stop);
+        abort_ = abort_ || stop;
+    }
+
+    int32_t NextPiece() const { return static_cast<int32_t>(std::min<uint32_t>(kStoredPiece, size_ - done_)); }
+
+    TZipArchive& archive_;
+    TStream& target_;
+    uint32_t size_;
+    uint32_t done_ = 0;
+    uint32_t crc_ = kCrc32Start;
+    uint8_t lastPercent_ = 0;
+    bool abort_ = false;
+};
+
+uint32_t CopyStored(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
+    TStoredCopy copy(archive, target, item.UncompressedSize());
+    TStream& source = archive.Stream();
+    if (!item.Encrypted()) {
+        copy.Run(source);
+        return copy.Finish();
+    }
+    try {
+        int attempts = EnsurePassword(archive);
+        std::optional<TDecryptStream> decrypting;
+        decrypting.emplace(source, checkValue, archive.Password);
+        while (!copy.Aborted() && !decrypting->ReadAndVerifyHeader() && attempts < archive.PasswordAttempts) {
+            AskAnotherPassword(archive);
+            decrypting.emplace(source, checkValue, archive.Password);
+            ++attempts;
+        }
+        if (!decrypting->ReadyForData()) throw EZipInvalidPassword();
+        copy.Run(*decrypting);
+    } catch (const EUserAbort&) {
+        copy.Abort();
+    }
+    return copy.Finish();
+}
+
+uint32_t InflateMember(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
+    TInflateSettings settings;
+    settings.Deflate64 = item.Method() == 9;
+    settings.ProgressTotal = static_cast<int32_t>(item.CompressedSize());
+    settings.OnReadProgress = [&archive](int percent) { archive.CheckProgress(static_cast<uint8_t>(percent)); };
+    if (!item.Encrypted()) return Inflate(&archive.Stream(), &target, &settings);
+
+    int attempts = EnsurePassword(archive);
+    settings.DecryptPassword = archive.Password;
+    settings.HeaderCheck = checkValue;
+    for (;;) {
+        try {
+            return Inflate(&archive.Stream(), &target, &settings);
+        } catch (const EInflatePasswordError&) {
+            AskAnotherPassword(archive);
+            if (++attempts >= archive.PasswordAttempts) throw EZipInvalidPassword();
+            settings.DecryptPassword = archive.Password;
+        }
+    }
+}
+
+uint32_t DecodeLegacyMember(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
+    std::optional<TZipCryptoDecoder> crypto;
+    if (item.Encrypted()) {
+        crypto.emplace(archive.Password, archive.Stream(), checkValue);
+        crypto->Tries = archive.PasswordAttempts;
+        if (archive.PasswordNeeded)
+            crypto->OnPasswordNeeded = [&archive](TZipCryptoDecoder&, std::string& password) {
+                archive.PasswordNeeded(archive, password);
+            };
+    }
+    TLegacyDecoder decoder(archive.Stream(), crypto ? &*crypto : nullptr, target);
+    decoder.CompressedSize = item.CompressedSize();
+    decoder.UncompressedSize = item.UncompressedSize();
+    decoder.Method = static_cast<uint8_t>(item.Method());
+    const bool imploded = item.Method() == 6;
+    decoder.DictionarySizeCode = imploded ? ((item.Flags() & kFlagImplode8K) ? 2 : 1) : 0;
+    decoder.TreeCount = imploded ? ((item.Flags() & kFlagImplode3Trees) ? 3 : 2) : 0;
+    decoder.OnProgress = archive.OnProgress;
+    return decoder.DecodeLegacy();
+}
+
+// Passes the member's bytes on to the target and holds them to the size the
+// catalogue declares: a byte beyond it fails the member before it is written.
+class TDeclaredSizeStream : public TStream {
+public:
+    TDeclaredSizeStream(TStream& target, uint32_t declared) : target_(target), declared_(declared) {}
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void* buffer, int32_t count) override {
+        if (count > 0 && static_cast<uint64_t>(count) > declared_ - written_) throw EZipWrongSize();
+        const int32_t n = target_.Write(buffer, count);
+        written_ += static_cast<uint64_t>(std::max(n, 0));
+        return n;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return target_.Seek(offset, origin); }
+    bool Whole() const { return written_ == declared_; }
+
+private:
+    TStream& target_;
+    uint64_t declared_;
+    uint64_t written_ = 0;
+};
+
+// Methods with a decoder; every other method fails the member before
+// anything is read.
+bool HasDecoder(uint16_t method) { return method <= 6 || method == 8 || method == 9; }
+
+}  // namespace
+
+void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
+    if (target == nullptr) throw EBadStream();
+    // A member without a decoder is named for what it is, before anything is
+    // read; the catalogue's method decides, as in the batch extractor.
+    if (!HasDecoder(item.Method())) throw EZipInvalidMethod(item.Method());
+    if ((item.VersionNeeded() & 0xFF) > kMaxVersionNeeded) throw EZipVersion();
+
+    TArchiveFileStream& stream = archive.Stream();
+    stream.SetPosition(static_cast<int32_t>(item.LocalHeaderOffset()));
+    TZipLocalFileHeader local;
+    if (!local.Read(stream) || !local.IsValid()) throw EZipInvalid();
+
+    // Stored data is its own size (behind the 12-byte header when encrypted).
+    if (item.Method() == 0 &&
+        item.CompressedSize() != item.UncompressedSize() + (item.Encrypted() ? kEncryptionHeaderSize : 0u))
+        throw EZipWrongSize();
+
+    const uint32_t checkValue =
+        (local.Flags & kFlagDataDescriptor) ? static_cast<uint32_t>(local.Time) << 16 : item.Crc32();
+    TDeclaredSizeStream sized(*target, item.UncompressedSize());
+    uint32_t crc = 0;
+    switch (item.Method()) {
+        case 0: crc = CopyStored(archive, item, sized, checkValue); break;
+        case 8:
+        case 9: crc = InflateMember(archive, item, sized, checkValue); break;
+        default: crc = DecodeLegacyMember(archive, item, sized, checkValue); break;
+    }
+    if (crc != checkValue && crc != item.Crc32()) {
+        if (!archive.ItemFailed) throw EZipBadCRC();
+        archive.ItemFailed(archive, item, kProcessExtract, ecArchive, errZipBadCRC);
+        return;
+    }
+    // A matching CRC-32 proves nothing about bytes that never came.
+    if (!sized.Whole()) throw EZipWrongSize();
+}
+
+void UnzipHelper(TZipArchive& archive, TZipItem& item, TStream* target) {
+    if (target != nullptr) DecodeMember(archive, item, target);
+}

@@ -1,0 +1,63 @@
+// TLegacyDecoder: picks the expander for the member's method, puts the
+// decryption and the sliding window in place, and makes sure the output
+// produced so far reaches the target however the member ends.
+#include "archive/legacy/legacy.h"
+
+#include <optional>
+
+#include "archive/decrypt/decrypt.h"
+#include "archive/legacy/legacy_io.h"
+
+namespace {
+
+constexpr uint8_t kMethodShrunk = 1;
+constexpr uint8_t kMethodReducedFirst = 2;  // factor 1
+constexpr uint8_t kMethodReducedLast = 5;   // factor 4
+constexpr uint8_t kMethodImploded = 6;
+constexpr uint8_t kLargeDictionaryCode = 2;
+constexpr uint8_t kTreesWithLiterals = 3;
+
+}  // namespace
+
+TLegacyDecoder::TLegacyDecoder(TStream& source, TZipCryptoDecoder* crypto, TStream& target)
+    : source_(source), crypto_(crypto), target_(target) {}
+
+TLegacyDecoder::~TLegacyDecoder() = default;
+
+uint32_t TLegacyDecoder::DecodeLegacy() {
+    TLegacyIO io(source_, crypto_, CompressedSize, UncompressedSize, OnProgress);
+    // Reduced and imploded data read back earlier output; shrunk data never does.
+    std::optional<TSlidingWindowStream> window;
+    if (Method >= kMethodReducedFirst && Method <= kMethodImploded) {
+        window.emplace(target_);
+        io.SetWriter(*window, &*window);
+    } else {
+        io.SetWriter(target_, nullptr);
+    }
+    try {
+        if (crypto_) {
+            crypto_->DecryptHeader();
+            io.TakeEncryptionHeader();
+        }
+        if (Method == kMethodShrunk) {
+            ExpandShrunk(io);
+        } else if (Method >= kMethodReducedFirst && Method <= kMethodReducedLast) {
+            ExpandReduced(io, Method - 1);
+        } else if (Method == kMethodImploded) {
+            ExpandImploded(io, DictionarySizeCode == kLargeDictionaryCode, TreeCount == kTreesWithLiterals);
+        } else {
+            throw EZipInvalidMethod();
+        }
+        io.HandOn();
+        if (window) window->Release();
+    } catch (...) {
+        // The first error is the one reported; the output produced before it
+        // still reaches the target (the window writes its chunks when it goes).
+        try {
+            io.HandOn();
+        } catch (...) {
+        }
+        throw;
+    }
+    return io.Crc();
+}

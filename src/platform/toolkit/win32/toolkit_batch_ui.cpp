@@ -1,0 +1,112 @@
+// The batch extractor's dialogs and cursor on real windows.
+#include "platform/toolkit/win32/toolkit_batch_ui.h"
+
+#include <windows.h>
+#include <commdlg.h>
+#include <shlobj.h>
+// The interface's own MessageBox, not the system's macro of that name.
+#undef MessageBox
+
+#include <vector>
+
+#include "platform/toolkit/win32/toolkit_win32.h"
+
+namespace {
+
+// The window that owns the dialogs: the foreground window of this process
+// when it is one of ours and visible, else none.
+HWND DialogOwner() {
+    HWND window = GetForegroundWindow();
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return window && process == GetCurrentProcessId() && IsWindowVisible(window) ? window : nullptr;
+}
+
+struct TButtonsMapping {
+    TMsgButtons Buttons;
+    UINT Flags;
+};
+constexpr TButtonsMapping kButtonFlags[] = {
+    {TMsgButtons::OK, MB_OK},
+    {TMsgButtons::OKCancel, MB_OKCANCEL},
+    {TMsgButtons::YesNo, MB_YESNO},
+};
+
+struct TAnswerMapping {
+    int Answer;
+    TMsgResult Result;
+};
+constexpr TAnswerMapping kAnswers[] = {
+    {IDOK, TMsgResult::OK}, {IDCANCEL, TMsgResult::Cancel}, {IDYES, TMsgResult::Yes}, {IDNO, TMsgResult::No}};
+
+// Frees the shell's item lists.
+struct TItemList {
+    LPITEMIDLIST list = nullptr;
+    ~TItemList() {
+        if (list) CoTaskMemFree(list);
+    }
+};
+
+int CALLBACK BrowseStart(HWND window, UINT message, LPARAM, LPARAM data) {
+    if (message == BFFM_INITIALIZED && data) SendMessageA(window, BFFM_SETSELECTIONA, TRUE, data);
+    return 0;
+}
+
+}  // namespace
+
+TMsgResult TWin32BatchUI::MessageBox(const std::string& text, const std::string& caption, TMsgButtons buttons) {
+    UINT flags = MB_OK;
+    for (const auto& mapping : kButtonFlags)
+        if (mapping.Buttons == buttons) flags = mapping.Flags;
+    HWND owner = DialogOwner();
+    if (!owner) flags |= MB_TASKMODAL | MB_SETFOREGROUND;
+    const int answer = MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+    for (const auto& mapping : kAnswers)
+        if (mapping.Answer == answer) return mapping.Result;
+    return TMsgResult::Cancel;
+}
+
+bool TWin32BatchUI::OpenFileDialog(const std::string& title, const std::string& filter,
+                                   const std::string& initialDir, std::string& fileName) {
+    // The filter comes as "Text|pattern|Text|pattern"; the dialog wants NULs.
+    std::string filters = filter;
+    for (char& c : filters)
+        if (c == '|') c = '\0';
+    filters.append(2, '\0');
+    std::vector<char> buffer(32768, '\0');
+    fileName.copy(buffer.data(), buffer.size() - 1);
+    OPENFILENAMEA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = DialogOwner();
+    dialog.lpstrFilter = filter.empty() ? nullptr : filters.c_str();
+    dialog.lpstrFile = buffer.data();
+    dialog.nMaxFile = static_cast<DWORD>(buffer.size());
+    dialog.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
+    dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameA(&dialog)) return false;
+    fileName = buffer.data();
+    return true;
+}
+
+bool TWin32BatchUI::SelectFolderDialog(const std::string& startDir, std::string& folder) {
+    char chosen[MAX_PATH] = {};
+    BROWSEINFOA browse{};
+    browse.hwndOwner = DialogOwner();
+    browse.pszDisplayName = chosen;
+    browse.lpszTitle = "Select a folder";
+    // The dialog's "Make New Folder" lets the user create the folder.
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    browse.lpfn = &BrowseStart;
+    browse.lParam = startDir.empty() ? 0 : reinterpret_cast<LPARAM>(startDir.c_str());
+    TItemList result{SHBrowseForFolderA(&browse)};
+    if (!result.list || !SHGetPathFromIDListA(result.list, chosen)) return false;
+    folder = chosen;
+    return true;
+}
+
+TCursor TWin32BatchUI::Cursor() const { return host_.Busy() ? TCursor::HourGlass : TCursor::Default; }
+
+void TWin32BatchUI::SetCursor(TCursor cursor) { host_.SetBusy(cursor == TCursor::HourGlass); }
+
+void TWin32BatchUI::ProcessMessages() { host_.ProcessMessages(); }

@@ -1,0 +1,341 @@
+// The HTML view on Windows: a child window of its own class ("THtmlView")
+// that lays the page out with GDI's font measures, decodes the pictures
+// with the system's codecs (JPEG, BMP, GIF, PNG), paints the page
+// off-screen and scrolls it with its own vertical scroll bar, the mouse
+// wheel and the keys. A click on a link hands it to the control.
+#include <climits>
+#include <map>
+#include <optional>
+
+#include "platform/html/html_layout.h"
+#include "platform/toolkit/toolkit_html.h"
+#include "platform/toolkit/win32/toolkit_peer.h"
+#include "platform/toolkit/win32/toolkit_picture.h"
+
+namespace {
+
+constexpr const char* kHtmlViewClass = "THtmlView";
+// One line step of the scroll bar, the wheel and the arrow keys.
+constexpr int kLineStep = 20;
+// The frame around the page.
+constexpr int kFrame = 1;
+// Decoded pictures take memory by their pixels: beyond this many in all,
+// the rest of a page's pictures show as missing.
+constexpr int64_t kMaxPicturePixels = int64_t{16} << 20;
+
+COLORREF FromHtml(THtmlColor color) { return RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
+
+THtmlColor ToHtml(TColor color) {
+    const COLORREF ref = ToColorRef(color);
+    return static_cast<THtmlColor>(GetRValue(ref)) << 16 | static_cast<THtmlColor>(GetGValue(ref)) << 8 |
+           GetBValue(ref);
+}
+
+std::string FontKey(const THtmlFont& font) {
+    return font.Face + '\0' + std::to_string(font.Size) + (font.Bold ? "b" : "") + (font.Italic ? "i" : "") +
+           (font.Underline ? "u" : "");
+}
+
+class THtmlViewPeer : public TControlWindowPeer, private THtmlMeasurer {
+public:
+    explicit THtmlViewPeer(THtmlView& view) : TControlWindowPeer(view), view_(view), measure_(CreateCompatibleDC(nullptr)) {
+        RegisterViewClass();
+        CreateChild(kHtmlViewClass, WS_VSCROLL | WS_TABSTOP);
+        Reload();
+    }
+
+    void Changed(TChange what) override {
+        if (what == TChange::Lines) {
+            Reload();
+            // A page just loaded in the active window takes the keys and the wheel.
+            if (IsWindowVisible(Handle()) && GetActiveWindow() == GetAncestor(Handle(), GA_ROOT)) SetFocus(Handle());
+            return;
+        }
+        TControlWindowPeer::Changed(what);
+        if (what == TChange::Bounds) Relayout();
+    }
+
+private:
+    static void RegisterViewClass() {
+        static bool registered = false;
+        if (registered) return;
+        registered = true;
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = &THtmlViewPeer::WindowProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.lpszClassName = kHtmlViewClass;
+        RegisterClassExA(&wc);
+    }
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* peer = dynamic_cast<THtmlViewPeer*>(FromHandle(window));
+        if (!peer) return DefWindowProcA(window, message, wParam, lParam);
+        return peer->HandleMessage(message, wParam, lParam);
+    }
+
+    // ---- The page ------------------------------------------------------------------
+
+    // Decodes the page's pictures and lays the page out from its top.
+    void Reload() {
+        pictures_.clear();
+        int64_t pixels = 0;
+        for (const std::string& src : HtmlPictureSources(view_.Document())) {
+            const std::vector<uint8_t>* data = view_.PictureData(src);
+            if (!data || data->empty()) continue;
+            TOwnedBitmap picture = DecodePicture(data->data(), data->size());
+            const SIZE size = BitmapSize(picture.Get());
+            if (!picture || size.cx <= 0 || size.cy <= 0) continue;
+            pixels += int64_t{size.cx} * size.cy;
+            if (pixels > kMaxPicturePixels) break;
+            pictures_.emplace(src, std::move(picture));
+        }
+        scrollY_ = 0;
+        Relayout();
+    }
+
+    void Relayout() {
+        const int width = std::max(view_.Width() - 2 * kFrame, 1);
+        viewHeight_ = std::max(view_.Height() - 2 * kFrame, 1);
+        THtmlDefaults defaults;
+        defaults.FontName = view_.DefFontName;
+        defaults.PreFontName = view_.DefPreFontName;
+        defaults.FontSize = view_.DefFontSize;
+        defaults.Background = ToHtml(view_.DefBackground);
+        defaults.Text = ToHtml(view_.DefFontColor);
+        layout_ = LayOutHtml(view_.Document(), width, *this, defaults);
+        // A page longer than the view loses the scroll bar's width.
+        if (layout_.Height > viewHeight_)
+            layout_ = LayOutHtml(view_.Document(), std::max(width - GetSystemMetrics(SM_CXVSCROLL), 1), *this, defaults);
+        itemFonts_.clear();
+        for (const THtmlFont& font : layout_.Fonts) itemFonts_.push_back(FontFor(font));
+        SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(layout_.Height - 1, 0),
+                        static_cast<UINT>(viewHeight_), 0, 0};
+        SetScrollInfo(Handle(), SB_VERT, &info, TRUE);
+        ScrollTo(scrollY_, true);
+    }
+
+    int MaxScroll() const { return std::max(layout_.Height - viewHeight_, 0); }
+
+    void ScrollTo(int y, bool force = false) {
+        y = std::clamp(y, 0, MaxScroll());
+        if (y == scrollY_ && !force) return;
+        scrollY_ = y;
+        SetScrollPos(Handle(), SB_VERT, scrollY_, TRUE);
+        InvalidateRect(Handle(), nullptr, FALSE);
+    }
+
+    // The link under a point of the window, or -1.
+    int LinkAt(LPARAM lParam) const {
+        const int x = static_cast<short>(LOWORD(lParam)) - kFrame;
+        const int y = static_cast<short>(HIWORD(lParam)) - kFrame + scrollY_;
+        return layout_.LinkAt(x, y);
+    }
+
+    // ---- Measures for the layout -----------------------------------------------------
+
+    HFONT FontFor(const THtmlFont& font) {
+        const std::string key = FontKey(font);
+        auto found = fonts_.find(key);
+        if (found == fonts_.end()) {
+            TOwnedFont created(CreateFontA(-std::max(font.Size, 1), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
+                                           font.Italic, font.Underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                           font.Face.c_str()));
+            found = fonts_.emplace(key, std::move(created)).first;
+        }
+        return found->second.Get();
+    }
+
+    int TextWidth(const THtmlFont& font, std::string_view text) override {
+        TSelectObject select(measure_.Get(), FontFor(font));
+        SIZE size{};
+        GetTextExtentPoint32A(measure_.Get(), text.data(), static_cast<int>(std::min<size_t>(text.size(), INT_MAX)),
+                              &size);
+        return size.cx;
+    }
+
+    THtmlFontMetrics Metrics(const THtmlFont& font) override {
+        TSelectObject select(measure_.Get(), FontFor(font));
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(measure_.Get(), &metrics);
+        return THtmlFontMetrics{metrics.tmAscent, metrics.tmDescent};
+    }
+
+    std::optional<THtmlSize> PictureSize(const std::string& src) override {
+        const auto found = pictures_.find(src);
+        if (found == pictures_.end()) return std::nullopt;
+        const SIZE size = BitmapSize(found->second.Get());
+        return THtmlSize{size.cx, size.cy};
+    }
+
+    // ---- Painting ----------------------------------------------------------------------
+
+    void Paint() {
+        PaintBuffered(Handle(), [this](HDC dc, const RECT& client) { PaintPage(dc, client); });
+    }
+
+    void PaintPage(HDC dc, const RECT& client) {
+        TOwnedBrush page(CreateSolidBrush(FromHtml(layout_.Background)));
+        FillRect(dc, &client, page.Get());
+        SetBkMode(dc, TRANSPARENT);
+        {
+            const int saved = SaveDC(dc);
+            IntersectClipRect(dc, kFrame, kFrame, client.right - kFrame, client.bottom - kFrame);
+            for (const THtmlItem& item : layout_.Items) {
+                if (item.Top >= scrollY_ + viewHeight_ || item.Top + item.Height < scrollY_) continue;
+                PaintItem(dc, item, kFrame, kFrame - scrollY_);
+            }
+            RestoreDC(dc, saved);
+        }
+        const bool focused = view_.BorderFollowsFocus && GetFocus() == Handle();
+        TOwnedBrush frame(CreateSolidBrush(GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNSHADOW)));
+        FrameRect(dc, &client, frame.Get());
+    }
+
+    void PaintItem(HDC dc, const THtmlItem& item, int dx, int dy) {
+        RECT box{item.Left + dx, item.Top + dy, item.Left + dx + item.Width, item.Top + dy + item.Height};
+        switch (item.Kind) {
+        case THtmlItem::TKind::Text: {
+            TSelectObject select(dc, itemFonts_[static_cast<size_t>(item.Font)]);
+            SetTextColor(dc, FromHtml(item.Color));
+            TextOutA(dc, box.left, box.top, item.Text.data(), static_cast<int>(item.Text.size()));
+            break;
+        }
+        case THtmlItem::TKind::Picture: {
+            const auto found = item.Missing ? pictures_.end() : pictures_.find(item.Source);
+            if (found != pictures_.end()) {
+                DrawStretched(dc, found->second.Get(), box);
+                break;
+            }
+            // A missing picture: its alternative text in a frame.
+            TOwnedBrush grey(CreateSolidBrush(RGB(0x80, 0x80, 0x80)));
+            FrameRect(dc, &box, grey.Get());
+            RECT inside = box;
+            InflateRect(&inside, -2, -2);
+            if (item.Font >= 0) {
+                TSelectObject select(dc, itemFonts_[static_cast<size_t>(item.Font)]);
+                SetTextColor(dc, FromHtml(item.Color));
+                DrawTextA(dc, item.Text.c_str(), static_cast<int>(item.Text.size()), &inside,
+                          DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+            }
+            break;
+        }
+        case THtmlItem::TKind::Fill: {
+            TOwnedBrush brush(CreateSolidBrush(FromHtml(item.Color)));
+            FillRect(dc, &box, brush.Get());
+            break;
+        }
+        case THtmlItem::TKind::Frame: {
+            TOwnedBrush brush(CreateSolidBrush(FromHtml(item.Color)));
+            for (int i = 0; i < item.Thickness && box.right - box.left > 1 && box.bottom - box.top > 1; ++i) {
+                FrameRect(dc, &box, brush.Get());
+                InflateRect(&box, -1, -1);
+            }
+            break;
+        }
+        case THtmlItem::TKind::Rule:
+            if (item.Thickness == 0) {
+                DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT);
+            } else {
+                TOwnedBrush brush(CreateSolidBrush(FromHtml(item.Color)));
+                FillRect(dc, &box, brush.Get());
+            }
+            break;
+        }
+    }
+
+    // ---- Input ---------------------------------------------------------------------------
+
+    void VerticalScrollRequest(WORD code) {
+        const int page = std::max(viewHeight_ - kLineStep, kLineStep);
+        switch (code) {
+        case SB_LINEUP: ScrollTo(scrollY_ - kLineStep); break;
+        case SB_LINEDOWN: ScrollTo(scrollY_ + kLineStep); break;
+        case SB_PAGEUP: ScrollTo(scrollY_ - page); break;
+        case SB_PAGEDOWN: ScrollTo(scrollY_ + page); break;
+        case SB_TOP: ScrollTo(0); break;
+        case SB_BOTTOM: ScrollTo(MaxScroll()); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+            // The message carries only 16 bits of the place; the bar has all of it.
+            SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+            GetScrollInfo(Handle(), SB_VERT, &info);
+            ScrollTo(info.nTrackPos);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+        HWND window = Handle();
+        switch (message) {
+        case WM_PAINT: Paint(); return 0;
+        case WM_ERASEBKGND: return 1;
+        case WM_VSCROLL: VerticalScrollRequest(LOWORD(wParam)); return 0;
+        case WM_MOUSEWHEEL: {
+            const int notches = GET_WHEEL_DELTA_WPARAM(wParam);
+            ScrollTo(scrollY_ - notches * 3 * kLineStep / WHEEL_DELTA);
+            return 0;
+        }
+        case WM_KEYDOWN: {
+            static constexpr struct {
+                WPARAM Key;
+                WORD Code;
+            } kKeys[] = {{VK_UP, SB_LINEUP},   {VK_DOWN, SB_LINEDOWN}, {VK_PRIOR, SB_PAGEUP},
+                         {VK_NEXT, SB_PAGEDOWN}, {VK_HOME, SB_TOP},      {VK_END, SB_BOTTOM}};
+            for (const auto& key : kKeys)
+                if (wParam == key.Key) {
+                    VerticalScrollRequest(key.Code);
+                    return 0;
+                }
+            break;
+        }
+        case WM_GETDLGCODE: return DLGC_WANTARROWS;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS: InvalidateRect(window, nullptr, FALSE); break;
+        case WM_LBUTTONDOWN:
+            SetFocus(window);
+            pressedLink_ = LinkAt(lParam);
+            return 0;
+        case WM_LBUTTONUP: {
+            const int link = LinkAt(lParam);
+            const bool clicked = link >= 0 && link == pressedLink_;
+            pressedLink_ = -1;
+            if (clicked) {
+                const std::string address = layout_.Links[static_cast<size_t>(link)];
+                Guarded(control_.Owner().Application(), [&] { view_.FollowLink(address); });
+            }
+            return 0;
+        }
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) == HTCLIENT) {
+                POINT at;
+                GetCursorPos(&at);
+                ScreenToClient(window, &at);
+                const bool overLink = LinkAt(MAKELPARAM(at.x, at.y)) >= 0;
+                SetCursor(LoadCursorA(nullptr, FormPeer().Busy() ? IDC_WAIT : overLink ? IDC_HAND : IDC_ARROW));
+                return TRUE;
+            }
+            break;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+
+    THtmlView& view_;
+    TOwnedMemoryDC measure_;
+    std::map<std::string, TOwnedFont> fonts_;
+    std::map<std::string, TOwnedBitmap> pictures_;
+    THtmlLayout layout_;
+    std::vector<HFONT> itemFonts_;  // by the layout's font index
+    int scrollY_ = 0;
+    int viewHeight_ = 1;
+    int pressedLink_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<TControlPeer> CreateHtmlViewPeer(THtmlView& view) { return std::make_unique<THtmlViewPeer>(view); }

@@ -1,0 +1,310 @@
+// The controls the toolkit draws itself: labels that show the background
+// through them, flat buttons that take no focus, and picture controls.
+// Each is a child window of a class of ours ("TLabel", "TSpeedButton",
+// "TImage"), painted off-screen and copied in one go, so nothing flickers.
+#include <algorithm>
+
+#include "platform/toolkit/win32/toolkit_peer.h"
+#include "platform/toolkit/win32/toolkit_picture.h"
+
+namespace {
+
+constexpr const char* kLabelClass = "TLabel";
+constexpr const char* kSpeedButtonClass = "TSpeedButton";
+constexpr const char* kImageClass = "TImage";
+
+UINT AlignmentFlags(TAlignment alignment) {
+    static constexpr UINT kFlags[] = {DT_LEFT, DT_CENTER, DT_RIGHT};
+    return kFlags[static_cast<int>(alignment)];
+}
+
+}  // namespace
+
+// ---- TPaintedPeer -------------------------------------------------------------------
+
+void TPaintedPeer::RegisterClasses() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    for (const char* name : {kLabelClass, kSpeedButtonClass, kImageClass}) {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = &TPaintedPeer::WindowProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.lpszClassName = name;
+        RegisterClassExA(&wc);
+    }
+}
+
+void TPaintedPeer::CreatePainted(const char* className) {
+    RegisterClasses();
+    CreateChild(className, 0);
+}
+
+LRESULT CALLBACK TPaintedPeer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* peer = dynamic_cast<TPaintedPeer*>(FromHandle(window));
+    if (!peer) return DefWindowProcA(window, message, wParam, lParam);
+    return peer->HandleMessage(message, wParam, lParam);
+}
+
+void PaintBuffered(HWND window, const std::function<void(HDC dc, const RECT& client)>& paint) {
+    TPaintScope scope(window);
+    RECT client;
+    GetClientRect(window, &client);
+    if (client.right <= 0 || client.bottom <= 0) return;
+    TOwnedMemoryDC buffer(CreateCompatibleDC(scope.DC()));
+    TOwnedBitmap surface(CreateCompatibleBitmap(scope.DC(), client.right, client.bottom));
+    TSelectObject select(buffer.Get(), surface.Get());
+    paint(buffer.Get(), client);
+    BitBlt(scope.DC(), 0, 0, client.right, client.bottom, buffer.Get(), 0, 0, SRCCOPY);
+}
+
+void TPaintedPeer::PaintBuffered() {
+    ::PaintBuffered(Handle(), [this](HDC dc, const RECT& client) { Paint(dc, client); });
+}
+
+LRESULT TPaintedPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = Handle();
+    switch (message) {
+    case WM_PAINT: PaintBuffered(); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETCURSOR:
+        if (control_.Cursor() == TControlCursor::HandPoint && LOWORD(lParam) == HTCLIENT) {
+            // The busy cursor, when set, still wins.
+            SetCursor(LoadCursorA(nullptr, FormPeer().Busy() ? IDC_WAIT : IDC_HAND));
+            return TRUE;
+        }
+        break;
+    case WM_MOUSEMOVE:
+        if (!hot_) {
+            hot_ = true;
+            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
+            TrackMouseEvent(&track);
+            InvalidateRect(window, nullptr, FALSE);
+        }
+        if (pressed_) {
+            POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            RECT client;
+            GetClientRect(window, &client);
+            bool inside = PtInRect(&client, at);
+            if (inside != hot_) {
+                hot_ = inside;
+                InvalidateRect(window, nullptr, FALSE);
+            }
+        }
+        return 0;
+    case WM_MOUSELEAVE:
+        if (!pressed_) {
+            hot_ = false;
+            InvalidateRect(window, nullptr, FALSE);
+        }
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // No focus is taken: a click leaves the keyboard where it was.
+        pressed_ = true;
+        hot_ = true;
+        SetCapture(window);
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONUP: {
+        if (!pressed_) return 0;
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        RECT client;
+        GetClientRect(window, &client);
+        const bool clicked = PtInRect(&client, at);
+        pressed_ = false;
+        hot_ = clicked;
+        ReleaseCapture();
+        InvalidateRect(window, nullptr, FALSE);
+        if (clicked) Guarded(control_.Owner().Application(), [this] { control_.Click(); });
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        pressed_ = false;
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// ---- Labels -------------------------------------------------------------------------
+
+namespace {
+
+class TLabelPeer : public TPaintedPeer {
+public:
+    explicit TLabelPeer(TLabel& label) : TPaintedPeer(label), label_(label) { CreatePainted(kLabelClass); }
+
+    void Changed(TChange what) override {
+        if (what == TChange::Caption || what == TChange::Font || what == TChange::Bounds) {
+            fitted_.Reset();
+            fittedKnown_ = false;
+        }
+        TPaintedPeer::Changed(what);
+    }
+
+protected:
+    void Paint(HDC dc, const RECT& client) override {
+        if (label_.Transparent()) {
+            FormPeer().PaintBackdrop(dc, label_);
+        } else {
+            TOwnedBrush face(CreateSolidBrush(ToColorRef(label_.Color())));
+            FillRect(dc, &client, face.Get());
+        }
+        TSelectObject select(dc, FittedFont(dc, client.right));
+        SetBkMode(dc, TRANSPARENT);
+        RECT text = client;
+        const UINT flags = DT_NOPREFIX | DT_EXPANDTABS | AlignmentFlags(label_.Alignment());
+        if (!label_.Enabled()) {
+            // Disabled text is engraved, as the system draws it.
+            OffsetRect(&text, 1, 1);
+            SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+            DrawTextA(dc, label_.Caption().c_str(), -1, &text, flags);
+            text = client;
+            SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
+        } else {
+            SetTextColor(dc, ToColorRef(label_.Font().Color));
+        }
+        DrawTextA(dc, label_.Caption().c_str(), -1, &text, flags);
+    }
+
+private:
+    // The label's font, its letters narrowed when the caption would not fit
+    // the label's width otherwise: the layout is given in pixels, and the
+    // font the system substitutes for the one asked for may run wider.
+    HFONT FittedFont(HDC dc, int width) {
+        if (fittedKnown_) return fitted_ ? fitted_.Get() : Font();
+        fittedKnown_ = true;
+        const std::string& caption = label_.Caption();
+        LOGFONTA shape{};
+        if (caption.empty() || caption.find_first_of("\r\n") != std::string::npos ||
+            !GetObjectA(Font(), sizeof shape, &shape))
+            return Font();
+        SIZE size{};
+        TEXTMETRICA metrics{};
+        {
+            TSelectObject select(dc, Font());
+            GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+            GetTextMetricsA(dc, &metrics);
+        }
+        // Narrower letters one step at a time, so the text ends up as wide
+        // as the label allows and no narrower.
+        for (shape.lfWidth = metrics.tmAveCharWidth - 1; size.cx > width && shape.lfWidth > 0; --shape.lfWidth) {
+            fitted_.Reset(CreateFontIndirectA(&shape));
+            TSelectObject select(dc, fitted_.Get());
+            GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+        }
+        return fitted_ ? fitted_.Get() : Font();
+    }
+
+    TLabel& label_;
+    TOwnedFont fitted_;
+    bool fittedKnown_ = false;
+};
+
+// A flat button: the background shows through until the mouse comes over
+// it, when a thin raised frame appears; pressed, the frame is sunken.
+class TSpeedButtonPeer : public TPaintedPeer {
+public:
+    explicit TSpeedButtonPeer(TSpeedButton& button) : TPaintedPeer(button), button_(button) {
+        if (!button.GlyphResource.empty()) glyph_ = LoadBitmapResource(button.GlyphResource.c_str());
+        CreatePainted(kSpeedButtonClass);
+    }
+
+protected:
+    void Paint(HDC dc, const RECT& client) override {
+        FormPeer().PaintBackdrop(dc, button_);
+        const bool enabled = button_.Enabled();
+        if (enabled && (Hot() || Pressed())) {
+            RECT frame = client;
+            DrawEdge(dc, &frame, Pressed() ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+        }
+        RECT inner = client;
+        if (Pressed()) OffsetRect(&inner, 1, 1);
+        if (glyph_) {
+            DrawGlyph(dc, glyph_.Get(), inner, enabled);
+            return;
+        }
+        TSelectObject select(dc, Font());
+        SetBkMode(dc, TRANSPARENT);
+        const UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+        if (!enabled) {
+            RECT engraved = inner;
+            OffsetRect(&engraved, 1, 1);
+            SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+            DrawTextA(dc, button_.Caption().c_str(), -1, &engraved, flags);
+            SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
+        } else {
+            SetTextColor(dc, ToColorRef(button_.Font().Color));
+        }
+        DrawTextA(dc, button_.Caption().c_str(), -1, &inner, flags);
+    }
+
+private:
+    TSpeedButton& button_;
+    TOwnedBitmap glyph_;
+};
+
+}  // namespace
+
+std::unique_ptr<TControlPeer> CreateLabelPeer(TLabel& label) { return std::make_unique<TLabelPeer>(label); }
+
+std::unique_ptr<TControlPeer> CreateSpeedButtonPeer(TSpeedButton& button) {
+    return std::make_unique<TSpeedButtonPeer>(button);
+}
+
+// ---- Pictures -----------------------------------------------------------------------
+
+TImagePeer::TImagePeer(TImage& image) : TPaintedPeer(image), image_(image) {
+    picture_ = BitmapFromPixels(image.Picture());
+    CreatePainted(kImageClass);
+    Render();
+}
+
+void TImagePeer::Render() {
+    rendered_.Reset();
+    const int width = image_.Width(), height = image_.Height();
+    if (width <= 0 || height <= 0) return;
+    TWindowDC screen(Handle());
+    rendered_.Reset(CreateCompatibleBitmap(screen.DC(), width, height));
+    TOwnedMemoryDC dc(CreateCompatibleDC(screen.DC()));
+    TSelectObject select(dc.Get(), rendered_.Get());
+    RECT area{0, 0, width, height};
+    TOwnedBrush face(CreateSolidBrush(ToColorRef(image_.Owner().Color)));
+    FillRect(dc.Get(), &area, face.Get());
+    if (!picture_) return;
+    if (image_.Stretch())
+        DrawStretched(dc.Get(), picture_.Get(), area);
+    else
+        DrawCut(dc.Get(), picture_.Get(), 0, 0, width, height);
+}
+
+void TImagePeer::DrawAt(HDC dc, int x, int y) {
+    if (!rendered_) return;
+    TOwnedMemoryDC source(CreateCompatibleDC(dc));
+    TSelectObject select(source.Get(), rendered_.Get());
+    BitBlt(dc, x, y, image_.Width(), image_.Height(), source.Get(), 0, 0, SRCCOPY);
+}
+
+void TImagePeer::Paint(HDC dc, const RECT& client) {
+    if (rendered_) {
+        DrawAt(dc, 0, 0);
+        return;
+    }
+    TOwnedBrush face(CreateSolidBrush(ToColorRef(image_.Owner().Color)));
+    FillRect(dc, &client, face.Get());
+}
+
+void TImagePeer::Changed(TChange what) {
+    if (what == TChange::Picture) picture_ = BitmapFromPixels(image_.Picture());
+    TPaintedPeer::Changed(what);
+    if (what != TChange::Picture && what != TChange::Bounds && what != TChange::Visible) return;
+    Render();
+    // The controls that show this picture through themselves repaint too.
+    HWND form = GetParent(Handle());
+    RECT area{image_.Left(), image_.Top(), image_.Left() + image_.Width(), image_.Top() + image_.Height()};
+    RedrawWindow(form, &area, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}

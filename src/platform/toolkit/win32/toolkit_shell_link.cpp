@@ -1,0 +1,72 @@
+// The Win32 host's side of the shortcut writer: a shortcut file saved
+// through the shell's link object and its IPersistFile interface, and the
+// user's special folders from the shell. COM is the host's, initialised once
+// for the user-interface thread (toolkit_win32.cpp).
+#include "platform/toolkit/win32/toolkit_windows.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "platform/toolkit/shortcut_link.h"
+#include "platform/toolkit/win32/toolkit_handles.h"
+#include "platform/toolkit/win32/toolkit_win32.h"
+
+namespace {
+
+// The code as eight hexadecimal digits, written by hand: the formatted
+// printing of the C library would weigh more than this whole file.
+[[noreturn]] void RaiseOleError(const char* what, HRESULT result) {
+    std::string text = std::string(what) + " (error 00000000)";
+    const auto code = static_cast<uint32_t>(result);
+    for (int digit = 0; digit < 8; ++digit)
+        text[text.size() - 2 - digit] = "0123456789ABCDEF"[(code >> (4 * digit)) & 0xF];
+    throw EOleSysError(text, static_cast<int32_t>(result));
+}
+
+// A path in the ANSI code page as the UTF-16 text IPersistFile takes.
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+}  // namespace
+
+bool TWin32Host::SaveShellLink(const std::string& fileName, const TShellLink& link) {
+    IShellLinkA* created = nullptr;
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                      reinterpret_cast<void**>(&created));
+    if (FAILED(result)) RaiseOleError("The shell's link object is not available", result);
+    TOwnedInterface<IShellLinkA> shellLink(created);
+
+    // What the setters answer is not looked at: a value the link object
+    // refuses shows in the saved file, which is what counts.
+    IShellLinkA& object = *shellLink.Get();
+    object.SetPath(link.Path.c_str());
+    object.SetWorkingDirectory(link.WorkingDirectory.c_str());
+    object.SetArguments(link.Arguments.c_str());
+    object.SetDescription(link.Description.c_str());
+    object.SetShowCmd(link.ShowCmd);
+    if (link.HotKey != 0) object.SetHotkey(link.HotKey);
+    object.SetIconLocation(link.IconLocation.c_str(), link.IconIndex);
+
+    IPersistFile* persist = nullptr;
+    result = object.QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
+    if (FAILED(result)) RaiseOleError("The shell's link object can't be saved", result);
+    TOwnedInterface<IPersistFile> file(persist);
+    return file.Get()->Save(Wide(fileName).c_str(), TRUE) == S_OK;
+}
+
+std::optional<std::string> TWin32Host::SpecialFolderPath(TForm* owner, int folder) {
+    LPITEMIDLIST found = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(FormWindow(owner), folder, &found)) || !found) return std::nullopt;
+    TOwnedTaskMemory<LPITEMIDLIST> list(found);
+    char path[MAX_PATH] = {};
+    // A folder of the shell's namespace alone has no path.
+    if (!SHGetPathFromIDListA(list.Get(), path)) return std::nullopt;
+    return std::string(path);
+}
