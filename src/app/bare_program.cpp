@@ -17,6 +17,9 @@ constexpr uint32_t kPe32 = 0x10B;
 constexpr uint32_t kPe32Plus = 0x20B;
 constexpr int kCertificateDirectory = 4;
 constexpr int kSectionHeaderSize = 40;
+// Where a section header holds the size and the file position of its bytes.
+constexpr size_t kSectionRawSize = 16;
+constexpr size_t kSectionRawStart = 20;
 
 // A field of the headers read so far; one beyond them is no header.
 uint32_t Load(const std::vector<uint8_t>& bytes, size_t at, int count) {
@@ -46,9 +49,9 @@ std::vector<uint8_t> BareProgramImage(TStream& exe) {
     uint64_t end = 0;
     const size_t sections = optional + optionalSize;
     for (uint32_t i = 0; i < sectionCount; ++i) {
-        const size_t header = sections + i * kSectionHeaderSize;
-        const uint64_t rawSize = Load(image, header + 16, 4);
-        const uint64_t rawStart = Load(image, header + 20, 4);
+        const size_t section = sections + i * kSectionHeaderSize;
+        const uint64_t rawSize = Load(image, section + kSectionRawSize, 4);
+        const uint64_t rawStart = Load(image, section + kSectionRawStart, 4);
         if (rawSize > 0) end = std::max(end, rawStart + rawSize);
     }
     if (end == 0 || end > static_cast<uint64_t>(exe.Size())) throw EBadProgramImage();

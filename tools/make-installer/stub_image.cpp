@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "archive/format/zip_records.h"
+#include "platform/little_endian.h"
 #include "pack_error.h"
 
 namespace {

@@ -79,29 +79,11 @@ bool LocateEndCentral(TStream& stream, TEndCentral& end) {
     if (stream.Read(tail.data(), static_cast<int32_t>(n)) != n) return false;
     const int64_t at = ChooseEndRecord(tail.data(), tail.size());
     if (at < 0) return false;
-    FillFromEndRecord(end, tail.data() + at);
+    TZipDirectoryFileFooter record;
+    record.ReadFixed(tail.data() + at);
+    FillFromEndRecord(end, record);
     end.CommentPosition = (size - n) + at + kEndRecordSize;
     return true;
-}
-
-// Past 65534 entries the end record's count holds 0xFFFF and the true count
-// is in the Zip64 end record, which a locator right before the end record
-// points to. The count, when both are there and readable.
-std::optional<uint64_t> Zip64EntryCount(TStream& stream, int64_t endRecordPosition) {
-    constexpr uint32_t kLocatorSignature = 0x07064B50u, kZip64EndSignature = 0x06064B50u;
-    constexpr int kLocatorSize = 20, kZip64EndSize = 56;
-    if (endRecordPosition < kLocatorSize) return std::nullopt;
-    uint8_t locator[kLocatorSize];
-    stream.SetPosition(endRecordPosition - kLocatorSize);
-    if (stream.Read(locator, kLocatorSize) != kLocatorSize || GetLE32(locator) != kLocatorSignature)
-        return std::nullopt;
-    const uint64_t at = GetLE32(locator + 8) | static_cast<uint64_t>(GetLE32(locator + 12)) << 32;
-    if (at > static_cast<uint64_t>(stream.Size()) - kZip64EndSize) return std::nullopt;
-    uint8_t record[kZip64EndSize];
-    stream.SetPosition(static_cast<int64_t>(at));
-    if (stream.Read(record, kZip64EndSize) != kZip64EndSize || GetLE32(record) != kZip64EndSignature)
-        return std::nullopt;
-    return GetLE32(record + 32) | static_cast<uint64_t>(GetLE32(record + 36)) << 32;
 }
 
 bool EndRecordIsValid(const TEndCentral& end) {
@@ -330,12 +312,14 @@ bool TBatchUnZip::ReadCentralRecord(TZipHeaderInfo& record, bool acrossDisks) {
         return false;
     };
     if (ReadCatalogueBytes(header, kCentralHeaderSize, acrossDisks) != kCentralHeaderSize) return fail();
-    if (GetLE32(header) != kCentralHeaderSignature) return fail();
-    std::string name(GetLE16(header + 28), '\0');
+    TZipDirectoryFileHeader fixed;
+    fixed.ReadFixed(header);
+    if (!fixed.IsValid()) return fail();
+    std::string name(fixed.NameLength, '\0');
     if (ReadCatalogueBytes(name.data(), static_cast<int32_t>(name.size()), acrossDisks) !=
         static_cast<int32_t>(name.size()))
         return fail();
-    FillFromCentralHeader(record, header, std::move(name), OEMConvert);
+    FillFromCentralHeader(record, fixed, std::move(name), OEMConvert);
     if (!acrossDisks && record.CentralExtraLength != 0 &&
         (record.UncompressedSize == -1 || record.CompressedSize == -1 || record.LocalHeaderOffset == 0xFFFFFFFFu)) {
         // Zip64 values stand in the extra field, which the walk skips after.
@@ -362,11 +346,13 @@ bool TBatchUnZip::ReadLocalRecord(TZipHeaderInfo& record) {
         return false;
     };
     if (archive_->Read(header, kLocalHeaderSize) != kLocalHeaderSize) return fail();
-    if (GetLE32(header) != kLocalHeaderSignature) return fail();
-    std::string name(GetLE16(header + 26), '\0');
+    TZipLocalFileHeader fixed;
+    fixed.ReadFixed(header);
+    if (!fixed.IsValid()) return fail();
+    std::string name(fixed.NameLength, '\0');
     if (archive_->Read(name.data(), static_cast<int32_t>(name.size())) != static_cast<int32_t>(name.size()))
         return fail();
-    FillFromLocalHeader(record, header, std::move(name), OEMConvert);
+    FillFromLocalHeader(record, fixed, std::move(name), OEMConvert);
     record.LocalHeaderOffset = static_cast<uint32_t>(start);
     return true;
 }
@@ -524,10 +510,13 @@ void TBatchUnZip::ReadDirectory() {
     } else {
         uint64_t expected = promisedCount;
         if (promisedCount == 0xFFFF && !MultiDisk()) {
-            const auto zip64 = Zip64EntryCount(separate ? static_cast<TStream&>(*catalogueFile_) : *archive_,
-                                               end_.CommentPosition - kEndRecordSize);
-            // Without a Zip64 record, 0xFFFF stands for "this many or more".
-            expected = zip64 ? *zip64 : std::max<uint64_t>(static_cast<uint64_t>(count), 0xFFFF);
+            // Past 65534 entries the true count is in the Zip64 end record;
+            // without one, 0xFFFF stands for "this many or more".
+            TZip64End zip64;
+            expected = ReadZip64End(separate ? static_cast<TStream&>(*catalogueFile_) : *archive_,
+                                    end_.CommentPosition - kEndRecordSize, zip64)
+                           ? zip64.TotalEntries
+                           : std::max<uint64_t>(static_cast<uint64_t>(count), 0xFFFF);
         }
         if (static_cast<uint64_t>(count) != expected)
             Warn("the end record counts " + std::to_string(expected) + " entries, the central directory holds " +
@@ -560,11 +549,13 @@ void TBatchUnZip::CheckOverlaps() {
     spans.reserve(static_cast<size_t>(master_->Count()));
     for (int i = 0; i < master_->Count(); ++i) {
         const TZipHeaderInfo& record = *master_->Items(i);
-        uint8_t header[kLocalHeaderSize];
+        uint8_t bytes[kLocalHeaderSize];
         archive_->SetPosition(record.LocalHeaderOffset);
         // An entry without its local header is refused when it is extracted.
-        if (archive_->Read(header, kLocalHeaderSize) != kLocalHeaderSize || GetLE32(header) != kLocalHeaderSignature)
-            continue;
+        if (archive_->Read(bytes, kLocalHeaderSize) != kLocalHeaderSize) continue;
+        TZipLocalFileHeader header;
+        header.ReadFixed(bytes);
+        if (!header.IsValid()) continue;
         spans.push_back(SpanFromLocalHeader(record.LocalHeaderOffset, header,
                                             static_cast<uint32_t>(record.CompressedSize), static_cast<size_t>(i)));
     }

@@ -285,9 +285,11 @@ bool TBatchUnZip::ReadLocalHeader(int64_t& dataStart) {
     } catch (const EFatalUnzipError&) {
         return false;
     }
-    if (GetLE32(header) != kLocalHeaderSignature) return false;
-    r.work.LocalExtraLength = GetLE16(header + 28);
-    SkipCatalogueBytes(static_cast<int64_t>(GetLE16(header + 26)) + r.work.LocalExtraLength, MultiDisk());
+    TZipLocalFileHeader fixed;
+    fixed.ReadFixed(header);
+    if (!fixed.IsValid()) return false;
+    r.work.LocalExtraLength = fixed.ExtraLength;
+    SkipCatalogueBytes(static_cast<int64_t>(fixed.NameLength) + fixed.ExtraLength, MultiDisk());
     dataStart = archive_->Position();
     const auto compressed = static_cast<int64_t>(static_cast<uint32_t>(r.work.CompressedSize));
     return MultiDisk() || compressed <= archive_->Size() - dataStart;

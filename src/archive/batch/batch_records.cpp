@@ -7,21 +7,6 @@
 
 namespace {
 
-// Field offsets of the fixed parts, as the records lie on disk.
-namespace central {
-[[maybe_unused]] constexpr int VersionMadeBy = 4, VersionNeeded = 6, Flags = 8, Method = 10, Time = 12, Crc = 16,
-              CompressedSize = 20, UncompressedSize = 24, NameLength = 28, ExtraLength = 30, CommentLength = 32,
-              DiskNumberStart = 34, InternalAttributes = 36, ExternalAttributes = 38, LocalHeaderOffset = 42;
-}
-namespace local {
-constexpr int VersionNeeded = 4, Flags = 6, Method = 8, Time = 10, Crc = 14, CompressedSize = 18,
-              UncompressedSize = 22, ExtraLength = 28;
-}
-namespace endrec {
-constexpr int ThisDisk = 4, StartDisk = 6, EntriesOnDisk = 8, TotalEntries = 10, CentralSize = 12,
-              CentralOffset = 16, CommentLength = 20;
-}
-
 std::string StoredName(std::string name, bool convert) {
     std::replace(name.begin(), name.end(), '/', '\\');
     return convert ? OemNameToAnsi(name) : name;
@@ -42,38 +27,41 @@ void TZipHeaderInfo::SetStoredName(const std::string& name) {
     NameLength = static_cast<uint16_t>(Directory.size() + FileName.size());
 }
 
-void FillFromCentralHeader(TZipHeaderInfo& r, const uint8_t* h, std::string name, bool oemConvert) {
-    r.VersionMadeBy = GetLE16(h + central::VersionMadeBy);
-    r.VersionNeeded = GetLE16(h + central::VersionNeeded);
-    r.Flags = GetLE16(h + central::Flags);
-    r.CompressionMethod = GetLE16(h + central::Method);
-    r.TimeStamp = ClampTimeStamp(GetLE32(h + central::Time));
-    r.Crc32 = GetLE32(h + central::Crc);
-    r.CompressedSize = static_cast<int32_t>(GetLE32(h + central::CompressedSize));
-    r.UncompressedSize = static_cast<int32_t>(GetLE32(h + central::UncompressedSize));
-    r.CentralExtraLength = GetLE16(h + central::ExtraLength);
+// The DOS time and date as one stamp, time in the low half.
+uint32_t StampOf(const TZipFileHeader& h) { return ClampTimeStamp(static_cast<uint32_t>(h.Date) << 16 | h.Time); }
+
+void FillFromCentralHeader(TZipHeaderInfo& r, const TZipDirectoryFileHeader& h, std::string name, bool oemConvert) {
+    r.VersionMadeBy = h.VersionMadeBy;
+    r.VersionNeeded = h.VersionNeeded;
+    r.Flags = h.Flags;
+    r.CompressionMethod = h.Method;
+    r.TimeStamp = StampOf(h);
+    r.Crc32 = h.Crc32;
+    r.CompressedSize = static_cast<int32_t>(h.CompressedSize);
+    r.UncompressedSize = static_cast<int32_t>(h.UncompressedSize);
+    r.CentralExtraLength = h.ExtraLength;
     r.LocalExtraLength = 0;
-    r.CommentLength = GetLE16(h + central::CommentLength);
-    r.DiskNumberStart = GetLE16(h + central::DiskNumberStart);
-    r.InternalAttributes = GetLE16(h + central::InternalAttributes);
-    r.ExternalAttributes = GetLE32(h + central::ExternalAttributes);
-    r.LocalHeaderOffset = GetLE32(h + central::LocalHeaderOffset);
+    r.CommentLength = h.CommentLength;
+    r.DiskNumberStart = h.DiskNumberStart;
+    r.InternalAttributes = h.InternalAttributes;
+    r.ExternalAttributes = h.ExternalAttributes;
+    r.LocalHeaderOffset = h.LocalHeaderOffset;
     // Only names written by a DOS-family host (host byte 0) are in the OEM code page.
     r.ConvertNames = oemConvert;
     r.SetStoredName(StoredName(std::move(name), oemConvert && (r.VersionMadeBy >> 8) == 0));
 }
 
-void FillFromLocalHeader(TZipHeaderInfo& r, const uint8_t* h, std::string name, bool oemConvert) {
+void FillFromLocalHeader(TZipHeaderInfo& r, const TZipLocalFileHeader& h, std::string name, bool oemConvert) {
     r.VersionMadeBy = 0;
-    r.VersionNeeded = GetLE16(h + local::VersionNeeded);
-    r.Flags = GetLE16(h + local::Flags);
-    r.CompressionMethod = GetLE16(h + local::Method);
-    r.TimeStamp = ClampTimeStamp(GetLE32(h + local::Time));
-    r.Crc32 = GetLE32(h + local::Crc);
-    r.CompressedSize = static_cast<int32_t>(GetLE32(h + local::CompressedSize));
-    r.UncompressedSize = static_cast<int32_t>(GetLE32(h + local::UncompressedSize));
+    r.VersionNeeded = h.VersionNeeded;
+    r.Flags = h.Flags;
+    r.CompressionMethod = h.Method;
+    r.TimeStamp = StampOf(h);
+    r.Crc32 = h.Crc32;
+    r.CompressedSize = static_cast<int32_t>(h.CompressedSize);
+    r.UncompressedSize = static_cast<int32_t>(h.UncompressedSize);
     r.CentralExtraLength = 0;
-    r.LocalExtraLength = GetLE16(h + local::ExtraLength);
+    r.LocalExtraLength = h.ExtraLength;
     r.CommentLength = 0;
     r.DiskNumberStart = 0;
     r.InternalAttributes = 0;
@@ -84,14 +72,14 @@ void FillFromLocalHeader(TZipHeaderInfo& r, const uint8_t* h, std::string name, 
     r.SetStoredName(StoredName(std::move(name), oemConvert));
 }
 
-void FillFromEndRecord(TEndCentral& e, const uint8_t* rec) {
-    e.ThisDisk = GetLE16(rec + endrec::ThisDisk);
-    e.StartDisk = GetLE16(rec + endrec::StartDisk);
-    e.EntriesOnDisk = GetLE16(rec + endrec::EntriesOnDisk);
-    e.TotalEntries = GetLE16(rec + endrec::TotalEntries);
-    e.CentralSize = GetLE32(rec + endrec::CentralSize);
-    e.CentralOffset = GetLE32(rec + endrec::CentralOffset);
-    e.CommentLength = GetLE16(rec + endrec::CommentLength);
+void FillFromEndRecord(TEndCentral& e, const TZipDirectoryFileFooter& f) {
+    e.ThisDisk = f.DiskNumber;
+    e.StartDisk = f.CentralDirectoryDisk;
+    e.EntriesOnDisk = f.EntriesOnDisk;
+    e.TotalEntries = f.TotalEntries;
+    e.CentralSize = f.CentralDirectorySize;
+    e.CentralOffset = f.CentralDirectoryOffset;
+    e.CommentLength = f.CommentLength;
     e.Comment.reset();
 }
 

@@ -57,13 +57,14 @@ struct TEndCentral {
     int64_t CommentPosition = 0;          // in the file that holds the end record
 };
 
-// Fill a record from the fixed 46 bytes of a central header (signature
-// already checked) and its stored name.
-void FillFromCentralHeader(TZipHeaderInfo& record, const uint8_t* header, std::string name, bool oemConvert);
-// The same from the fixed 30 bytes of a local header.
-void FillFromLocalHeader(TZipHeaderInfo& record, const uint8_t* header, std::string name, bool oemConvert);
-// The end record's fields from its fixed 22 bytes.
-void FillFromEndRecord(TEndCentral& end, const uint8_t* record);
+// Fill a record from the fixed part of a central header (signature already
+// checked) and its stored name.
+void FillFromCentralHeader(TZipHeaderInfo& record, const TZipDirectoryFileHeader& header, std::string name,
+                           bool oemConvert);
+// The same from the fixed part of a local header.
+void FillFromLocalHeader(TZipHeaderInfo& record, const TZipLocalFileHeader& header, std::string name, bool oemConvert);
+// The end record's fields from its fixed part.
+void FillFromEndRecord(TEndCentral& end, const TZipDirectoryFileFooter& record);
 
 // Keep every part of a DOS stamp in range: hour at most 23, minute and
 // seconds at most 59, year 1980..2099, month 1..12, day 1..31. A stamp that

@@ -6,6 +6,7 @@
 
 #include "archive/format/archive_errors.h"
 #include "archive/format/member_spans.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ int64_t TZipArchive::FindEndRecord() {
     if (last >= 0) {
         uint8_t record[kEndRecordSize];
         stream.ReadBuffer(record, kEndRecordSize);
-        if (GetLE32(record) == signature && GetLE16(record + 20) == 0) {
+        TZipDirectoryFileFooter footer;
+        footer.ReadFixed(record);
+        if (footer.Signature == signature && footer.CommentLength == 0) {
             stream.SetPosition(last);
             return last;
         }
@@ -60,7 +63,7 @@ void TZipArchive::ReadCatalogue() {
     stream.SetPosition(0);
     uint8_t head[4] = {};
     stream.Read(head, 4);
-    const uint32_t v = GetLE32(head);
+    const uint32_t v = TFieldCursor(head).U32();
     const bool startsWithPK = (v & 0xFFFF) == 0x4B50;
     const int64_t endPosition = (v == kSpanMarker || v == kSpanMarkerSingle) ? -1 : FindEndRecord();
     if (endPosition < 0) {
@@ -118,11 +121,13 @@ void TZipArchive::CheckOverlaps() {
     spans.reserve(Count());
     for (size_t i = 0; i < Count(); ++i) {
         const TZipItem& item = ZipItem(i);
-        uint8_t header[kLocalHeaderSize];
+        uint8_t bytes[kLocalHeaderSize];
         stream.SetPosition(static_cast<int32_t>(item.LocalHeaderOffset()));
         // A member without its local header fails when it is extracted.
-        if (stream.Read(header, kLocalHeaderSize) != kLocalHeaderSize || GetLE32(header) != kLocalHeaderSignature)
-            continue;
+        if (stream.Read(bytes, kLocalHeaderSize) != kLocalHeaderSize) continue;
+        TZipLocalFileHeader header;
+        header.ReadFixed(bytes);
+        if (!header.IsValid()) continue;
         spans.push_back(SpanFromLocalHeader(static_cast<int32_t>(item.LocalHeaderOffset()), header,
                                             item.CompressedSize(), i));
     }

@@ -77,8 +77,9 @@ TIntegrity CheckIntegrity(TStream& file) {
 
     uint8_t record[kIntegrityRecordSize];
     if (ReadAt(file, position, record, kIntegrityRecordSize) < kIntegrityRecordSize) return TIntegrity::Damaged;
-    const uint64_t length = GetLE64(record + 8);
-    const uint32_t expected = GetLE32(record + 16);
+    TFieldCursor fields(record);
+    const uint64_t length = fields.Skip(8).U64();  // past the record's mark
+    const uint32_t expected = fields.U32();
     const int64_t start = position + kIntegrityRecordSize;
     if (length < kEndRecordSize || length > static_cast<uint64_t>(size - start)) return TIntegrity::Damaged;
 

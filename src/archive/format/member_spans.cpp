@@ -3,11 +3,10 @@
 
 #include <algorithm>
 
-#include "archive/format/zip_records.h"
 
-TMemberSpan SpanFromLocalHeader(int64_t offset, const uint8_t* localHeader, uint32_t compressedSize, size_t index) {
-    const int64_t nameLength = GetLE16(localHeader + 26), extraLength = GetLE16(localHeader + 28);
-    return {offset, offset + kLocalHeaderSize + nameLength + extraLength + compressedSize, index};
+TMemberSpan SpanFromLocalHeader(int64_t offset, const TZipLocalFileHeader& header, uint32_t compressedSize,
+                                size_t index) {
+    return {offset, offset + kLocalHeaderSize + header.NameLength + header.ExtraLength + compressedSize, index};
 }
 
 std::optional<std::pair<size_t, size_t>> FindOverlap(std::vector<TMemberSpan> spans) {

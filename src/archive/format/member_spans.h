@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "archive/format/zip_records.h"
+
 // One member's local header and data: [Start, End) in the file.
 struct TMemberSpan {
     int64_t Start = 0;  // the local header's offset
@@ -16,9 +18,10 @@ struct TMemberSpan {
     size_t Index = 0;   // the caller's number for the member
 };
 
-// The span of a member from its local header's fixed 30 bytes (signature not
+// The span of a member from its local header's fixed part (signature not
 // checked here) and the compressed size the catalogue gives.
-TMemberSpan SpanFromLocalHeader(int64_t offset, const uint8_t* localHeader, uint32_t compressedSize, size_t index);
+TMemberSpan SpanFromLocalHeader(int64_t offset, const TZipLocalFileHeader& localHeader, uint32_t compressedSize,
+                                size_t index);
 
 // The first two members, by Index, whose spans share a byte; nothing when all
 // are apart. Spans may come in any order.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/little_endian.h"
+
 uint32_t EndRecordSignature() {
     // Kept as two halves joined through a volatile, so the compiler cannot
     // fold them back into one 32-bit constant in the code.
@@ -21,58 +23,73 @@ bool ReadText(TStream& stream, uint16_t n, std::string& out) {
 
 }  // namespace
 
+void TZipLocalFileHeader::ReadFixed(const uint8_t* bytes) {
+    TFieldCursor f(bytes);
+    Signature = f.U32();
+    VersionNeeded = f.U16();
+    Flags = f.U16();
+    Method = f.U16();
+    Time = f.U16();
+    Date = f.U16();
+    Crc32 = f.U32();
+    CompressedSize = f.U32();
+    UncompressedSize = f.U32();
+    NameLength = f.U16();
+    ExtraLength = f.U16();
+}
+
 bool TZipLocalFileHeader::Read(TStream& stream) {
     uint8_t b[kLocalHeaderSize];
     if (stream.Read(b, sizeof b) != static_cast<int32_t>(sizeof b)) return false;
-    Signature = GetLE32(b);
-    VersionNeeded = GetLE16(b + 4);
-    Flags = GetLE16(b + 6);
-    Method = GetLE16(b + 8);
-    Time = GetLE16(b + 10);
-    Date = GetLE16(b + 12);
-    Crc32 = GetLE32(b + 14);
-    CompressedSize = GetLE32(b + 18);
-    UncompressedSize = GetLE32(b + 22);
-    NameLength = GetLE16(b + 26);
-    ExtraLength = GetLE16(b + 28);
+    ReadFixed(b);
     return ReadText(stream, NameLength, Name) && ReadText(stream, ExtraLength, Extra);
+}
+
+void TZipDirectoryFileHeader::ReadFixed(const uint8_t* bytes) {
+    TFieldCursor f(bytes);
+    Signature = f.U32();
+    VersionMadeBy = f.U16();
+    VersionNeeded = f.U16();
+    Flags = f.U16();
+    Method = f.U16();
+    Time = f.U16();
+    Date = f.U16();
+    Crc32 = f.U32();
+    CompressedSize = f.U32();
+    UncompressedSize = f.U32();
+    NameLength = f.U16();
+    ExtraLength = f.U16();
+    CommentLength = f.U16();
+    DiskNumberStart = f.U16();
+    InternalAttributes = f.U16();
+    ExternalAttributes = f.U32();
+    LocalHeaderOffset = f.U32();
 }
 
 bool TZipDirectoryFileHeader::Read(TStream& stream) {
     uint8_t b[kCentralHeaderSize];
     if (stream.Read(b, sizeof b) != static_cast<int32_t>(sizeof b)) return false;
-    Signature = GetLE32(b);
-    VersionMadeBy = GetLE16(b + 4);
-    VersionNeeded = GetLE16(b + 6);
-    Flags = GetLE16(b + 8);
-    Method = GetLE16(b + 10);
-    Time = GetLE16(b + 12);
-    Date = GetLE16(b + 14);
-    Crc32 = GetLE32(b + 16);
-    CompressedSize = GetLE32(b + 20);
-    UncompressedSize = GetLE32(b + 24);
-    NameLength = GetLE16(b + 28);
-    ExtraLength = GetLE16(b + 30);
-    CommentLength = GetLE16(b + 32);
-    DiskNumberStart = GetLE16(b + 34);
-    InternalAttributes = GetLE16(b + 36);
-    ExternalAttributes = GetLE32(b + 38);
-    LocalHeaderOffset = GetLE32(b + 42);
+    ReadFixed(b);
     return ReadText(stream, NameLength, Name) && ReadText(stream, ExtraLength, Extra) &&
            ReadText(stream, CommentLength, Comment);
+}
+
+void TZipDirectoryFileFooter::ReadFixed(const uint8_t* bytes) {
+    TFieldCursor f(bytes);
+    Signature = f.U32();
+    DiskNumber = f.U16();
+    CentralDirectoryDisk = f.U16();
+    EntriesOnDisk = f.U16();
+    TotalEntries = f.U16();
+    CentralDirectorySize = f.U32();
+    CentralDirectoryOffset = f.U32();
+    CommentLength = f.U16();
 }
 
 bool TZipDirectoryFileFooter::Read(TStream& stream) {
     uint8_t b[kEndRecordSize];
     if (stream.Read(b, sizeof b) != static_cast<int32_t>(sizeof b)) return false;
-    Signature = GetLE32(b);
-    DiskNumber = GetLE16(b + 4);
-    CentralDirectoryDisk = GetLE16(b + 6);
-    EntriesOnDisk = GetLE16(b + 8);
-    TotalEntries = GetLE16(b + 10);
-    CentralDirectorySize = GetLE32(b + 12);
-    CentralDirectoryOffset = GetLE32(b + 16);
-    CommentLength = GetLE16(b + 20);
+    ReadFixed(b);
     // A comment that runs past the end of the file keeps what is there.
     Comment.assign(CommentLength, '\0');
     const int32_t n = CommentLength == 0 ? 0 : stream.Read(Comment.data(), CommentLength);
@@ -85,9 +102,11 @@ int64_t ChooseEndRecord(const uint8_t* tail, size_t length) {
     const uint32_t signature = EndRecordSignature();
     int64_t fitting = -1;
     for (size_t at = length - kEndRecordSize + 1; at-- > 0;) {
-        if (GetLE32(tail + at) != signature) continue;
+        TZipDirectoryFileFooter record;
+        record.ReadFixed(tail + at);
+        if (record.Signature != signature) continue;
         const size_t after = length - at - kEndRecordSize;
-        const size_t commentLength = GetLE16(tail + at + 20);
+        const size_t commentLength = record.CommentLength;
         if (commentLength == after) return static_cast<int64_t>(at);
         if (commentLength < after && fitting < 0) fitting = static_cast<int64_t>(at);
     }
@@ -99,7 +118,7 @@ namespace {
 bool CentralHeaderAt(TStream& stream, int64_t position) {
     uint8_t b[4];
     stream.SetPosition(position);
-    return stream.Position() == position && stream.Read(b, 4) == 4 && GetLE32(b) == kCentralHeaderSignature;
+    return stream.Position() == position && stream.Read(b, 4) == 4 && TFieldCursor(b).U32() == kCentralHeaderSignature;
 }
 
 }  // namespace
@@ -112,13 +131,13 @@ int64_t DirectoryShift(TStream& stream, int64_t directoryEnd, uint64_t directory
     // The program in front moved the members as well: the first member's
     // local header lies at its recorded offset plus the shift. Else the
     // recorded directory offset is simply wrong, and no shift is guessed.
-    uint8_t header[kCentralHeaderSize];
+    TZipDirectoryFileHeader first;
     stream.SetPosition(start);
-    if (stream.Read(header, kCentralHeaderSize) != kCentralHeaderSize) return 0;
+    if (!first.Read(stream)) return 0;
     const int64_t shift = start - static_cast<int64_t>(directoryOffset);
     uint8_t local[4];
-    stream.SetPosition(GetLE32(header + 42) + shift);
-    if (stream.Read(local, 4) != 4 || GetLE32(local) != kLocalHeaderSignature) return 0;
+    stream.SetPosition(first.LocalHeaderOffset + shift);
+    if (stream.Read(local, 4) != 4 || TFieldCursor(local).U32() != kLocalHeaderSignature) return 0;
     return shift;
 }
 
@@ -136,11 +155,15 @@ bool ReadZip64EndAt(TStream& stream, int64_t position, TZip64End& out) {
     if (position < 0) return false;
     stream.SetPosition(position);
     if (stream.Position() != position || stream.Read(b, kZip64EndSize) != kZip64EndSize) return false;
-    if (GetLE32(b) != kZip64EndSignature) return false;
+    TFieldCursor f(b);
+    if (f.U32() != kZip64EndSignature) return false;
+    // Record size, versions made by and needed, this disk, directory's disk,
+    // entries on this disk.
+    f.Skip(8 + 2 + 2 + 4 + 4 + 8);
     out.Position = position;
-    out.TotalEntries = GetLE64(b + 32);
-    out.CentralDirectorySize = GetLE64(b + 40);
-    out.CentralDirectoryOffset = GetLE64(b + 48);
+    out.TotalEntries = f.U64();
+    out.CentralDirectorySize = f.U64();
+    out.CentralDirectoryOffset = f.U64();
     return true;
 }
 
@@ -151,8 +174,10 @@ bool ReadZip64End(TStream& stream, int64_t endPosition, TZip64End& out) {
     if (locator < 0) return false;
     uint8_t b[kZip64LocatorSize];
     stream.SetPosition(locator);
-    if (stream.Read(b, kZip64LocatorSize) != kZip64LocatorSize || GetLE32(b) != kZip64LocatorSignature) return false;
-    const uint64_t recorded = GetLE64(b + 8);
+    if (stream.Read(b, kZip64LocatorSize) != kZip64LocatorSize) return false;
+    TFieldCursor f(b);
+    if (f.U32() != kZip64LocatorSignature) return false;
+    const uint64_t recorded = f.Skip(4).U64();  // past the record's disk
     if (recorded < static_cast<uint64_t>(locator) && ReadZip64EndAt(stream, static_cast<int64_t>(recorded), out))
         return true;
     return ReadZip64EndAt(stream, locator - kZip64EndSize, out);
@@ -169,15 +194,17 @@ void ApplyZip64End(const TZip64End& zip64, uint32_t& centralSize, uint32_t& cent
 void ApplyZip64Extra(const std::string& extra, uint32_t& uncompressed, uint32_t& compressed, uint32_t* offset) {
     const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
     for (size_t at = 0; at + 4 <= extra.size();) {
-        const uint16_t tag = GetLE16(p + at);
-        const size_t size = GetLE16(p + at + 2);
+        TFieldCursor block(p + at);
+        const uint16_t tag = block.U16();
+        const size_t size = block.U16();
         const size_t end = std::min(at + 4 + size, extra.size());
         if (tag == kZip64ExtraTag) {
+            // The values stand one after another, only for the marked fields.
             size_t field = at + 4;
             for (uint32_t* value : {&uncompressed, &compressed, offset}) {
                 if (value == nullptr || *value != kMarked32) continue;
                 if (field + 8 > end) break;
-                const uint64_t wide = GetLE64(p + field);
+                const uint64_t wide = block.U64();
                 field += 8;
                 if (wide < kMarked32) *value = static_cast<uint32_t>(wide);
             }

@@ -2,10 +2,10 @@
 // file header, end record and data descriptor. One type per record, fields in
 // file order; each Read function takes the record from the stream's position.
 // All values are little-endian. Zip64 records and fields are read where their
-// values fit the 32-bit fields of the classic records.
+// values fit the 32-bit fields of the classic records. Every fixed part is
+// decoded here, through TFieldCursor, and nowhere else.
 #pragma once
 
-#include "platform/little_endian.h"
 #include <cstdint>
 #include <string>
 
@@ -54,6 +54,8 @@ struct TZipFileHeader {
 
 struct TZipLocalFileHeader : TZipFileHeader {
     TZipLocalFileHeader() { ExpectedSignature = kLocalHeaderSignature; }
+    // Takes the 30 fixed bytes.
+    void ReadFixed(const uint8_t* bytes);
     // Reads the 30 fixed bytes, the name and the extra field. Returns false
     // when the stream ends before the whole record.
     bool Read(TStream& stream);
@@ -69,6 +71,8 @@ struct TZipDirectoryFileHeader : TZipFileHeader {
     uint32_t LocalHeaderOffset = 0;  // absolute position in the file
     std::string Comment;
 
+    // Takes the 46 fixed bytes.
+    void ReadFixed(const uint8_t* bytes);
     // Reads the 46 fixed bytes, then name, extra field and comment. Returns
     // false when the stream ends before the whole record.
     bool Read(TStream& stream);
@@ -87,6 +91,8 @@ struct TZipDirectoryFileFooter {
     std::string Comment;
 
     bool IsValid() const { return Signature == EndRecordSignature(); }
+    // Takes the 22 fixed bytes.
+    void ReadFixed(const uint8_t* bytes);
     // Reads the 22 fixed bytes and as much of the comment as there is.
     // Returns false when the fixed part is cut short.
     bool Read(TStream& stream);

@@ -74,8 +74,9 @@ void InflateStoredBlock(TInBitStream& bits, TInflateWindow& window) {
     bits.SkipToByteBoundary();
     uint8_t header[4];
     bits.ReadBuffer(header, 4);
-    const uint32_t length = GetLE16(header);
-    const uint32_t notLength = GetLE16(header + 2);
+    TFieldCursor fields(header);
+    const uint32_t length = fields.U16();
+    const uint32_t notLength = fields.U16();
     InflateCheck(notLength == (~length & 0xFFFF),
                  "invalid stored block (length and NOT length do not match) [InflateStoredBlock]");
     // Pieces of up to 16384 bytes, read straight into the window's room

@@ -156,8 +156,12 @@ void THeadlessToolkit::LoadPictureFile(const std::string& fileName, TBitmap& tar
     uint8_t header[26] = {};
     if (file.Read(header, sizeof header) != sizeof header || header[0] != 'B' || header[1] != 'M')
         throw EInvalidGraphic("Bitmap image is not valid");
-    const auto width = static_cast<int32_t>(GetLE32(header + 18));
-    const auto height = static_cast<int32_t>(GetLE32(header + 22));
+    // Past the file header (mark, file size, reserved, offset of the pixels)
+    // and the size of the information header come width and height.
+    TFieldCursor fields(header);
+    fields.Skip(2 + 4 + 4 + 4 + 4);
+    const auto width = static_cast<int32_t>(fields.U32());
+    const auto height = static_cast<int32_t>(fields.U32());
     if (width <= 0 || height == 0 || width > 65535 || height > 65535 || height < -65535)
         throw EInvalidGraphic("Bitmap image is not valid");
     FillPlaceholder(target, width, height < 0 ? -height : height);
