@@ -14,6 +14,7 @@
 
 #include "archive/format/crc32.h"
 #include "archive/decrypt/decrypt.h"
+#include "archive/format/zip_records.h"
 #include "archive/legacy/legacy.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
@@ -65,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decoder.CompressedSize = static_cast<uint32_t>(payloadSize) + missing;
     decoder.UncompressedSize = uncompressedSize;
     decoder.Method = method;
-    decoder.DictionarySizeCode = (flags & 1) ? 2 : 1;
-    decoder.TreeCount = (flags & 2) ? 3 : 2;
+    decoder.Flags = static_cast<uint16_t>((flags & 1 ? kFlagImplode8K : 0) | (flags & 2 ? kFlagImplode3Trees : 0));
     if (flags & 16) decoder.OnProgress = [](uint8_t percent, bool& abort) { abort = percent >= 50; };
     try {
         const uint32_t crc = decoder.DecodeLegacy();

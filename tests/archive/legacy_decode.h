@@ -21,8 +21,7 @@ inline void SetUpLegacy(TLegacyDecoder& decoder, uint8_t method, uint32_t compre
     decoder.CompressedSize = compressedSize;
     decoder.UncompressedSize = uncompressedSize;
     decoder.Method = method;
-    decoder.DictionarySizeCode = method == 6 ? ((flags & 2) ? 2 : 1) : 0;
-    decoder.TreeCount = method == 6 ? ((flags & 4) ? 3 : 2) : 0;
+    decoder.Flags = flags;
 }
 
 // Decodes packed into target; returns the CRC-32 the decoder reports.

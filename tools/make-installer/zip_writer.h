@@ -17,10 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/format/zip_records.h"
 #include "byte_sink.h"
-
-inline constexpr uint16_t kMethodStored = 0;
-inline constexpr uint16_t kMethodDeflated = 8;
 
 // One member to write.
 struct TPackEntry {

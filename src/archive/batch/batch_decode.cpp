@@ -23,15 +23,15 @@ struct TMethodRow {
 };
 
 constexpr TMethodRow kMethods[] = {
-    {0, TDecoderKind::Stored, kOutputWindowSize},
-    {1, TDecoderKind::Legacy, kOutputWindowSize},   // shrunk
-    {2, TDecoderKind::Legacy, kReducedWindowSize},  // reduced, factors 1 to 4
-    {3, TDecoderKind::Legacy, kReducedWindowSize},
-    {4, TDecoderKind::Legacy, kReducedWindowSize},
-    {5, TDecoderKind::Legacy, kReducedWindowSize},
-    {6, TDecoderKind::Legacy, kOutputWindowSize},   // imploded
-    {8, TDecoderKind::Inflate, kOutputWindowSize},
-    {9, TDecoderKind::Deflate64, kOutputWindowSize},
+    {kMethodStored, TDecoderKind::Stored, kOutputWindowSize},
+    {kMethodShrunk, TDecoderKind::Legacy, kOutputWindowSize},
+    {kMethodReducedFirst, TDecoderKind::Legacy, kReducedWindowSize},  // factors 1 to 4
+    {kMethodReducedFirst + 1, TDecoderKind::Legacy, kReducedWindowSize},
+    {kMethodReducedFirst + 2, TDecoderKind::Legacy, kReducedWindowSize},
+    {kMethodReducedLast, TDecoderKind::Legacy, kReducedWindowSize},
+    {kMethodImploded, TDecoderKind::Legacy, kOutputWindowSize},
+    {kMethodDeflated, TDecoderKind::Inflate, kOutputWindowSize},
+    {kMethodDeflate64, TDecoderKind::Deflate64, kOutputWindowSize},
 };
 
 const TMethodRow* FindMethod(uint16_t method) {
@@ -39,10 +39,6 @@ const TMethodRow* FindMethod(uint16_t method) {
         if (row.method == method) return &row;
     return nullptr;
 }
-
-// Imploding codes its dictionary size and tree count in flag bits 1 and 2.
-constexpr uint8_t kSmallDictionaryCode = 1, kLargeDictionaryCode = 2;
-constexpr uint8_t kTwoTrees = 2, kThreeTrees = 3;
 
 }  // namespace
 
@@ -142,8 +138,6 @@ void TEntryOutput::Flush() {
 
 // ---- Decoding ----------------------------------------------------------------
 
-bool TBatchUnZip::HasDecoder(uint16_t method) { return FindMethod(method) != nullptr; }
-
 // The run has refused an entry without a decoder before it gets here.
 void TBatchUnZip::DecodeEntry() {
     TRunState& r = *run_;
@@ -172,8 +166,7 @@ void TBatchUnZip::DecodeEntry() {
             decoder.CompressedSize = static_cast<uint32_t>(std::max<int64_t>(r.compressedLeft, 0));
             decoder.UncompressedSize = static_cast<uint32_t>(r.work.UncompressedSize);
             decoder.Method = static_cast<uint8_t>(r.work.CompressionMethod);
-            decoder.DictionarySizeCode = (r.work.Flags & kFlagImplode8K) ? kLargeDictionaryCode : kSmallDictionaryCode;
-            decoder.TreeCount = (r.work.Flags & kFlagImplode3Trees) ? kThreeTrees : kTwoTrees;
+            decoder.Flags = r.work.Flags;
             decoder.DecodeLegacy();
         } else {
             TInflateSettings settings;

@@ -189,7 +189,6 @@ private:
     void FlushOutput(uint8_t* window, int32_t count);
 
     // Decoding (batch_decode.cpp).
-    static bool HasDecoder(uint16_t method);
     void DecodeEntry();
 
     std::string zipName_;

@@ -123,7 +123,7 @@ uint32_t CopyStored(TZipArchive& archive, TZipItem& item, TStream& target, uint3
 
 uint32_t InflateMember(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
     TInflateSettings settings;
-    settings.Deflate64 = item.Method() == 9;
+    settings.Deflate64 = item.Method() == kMethodDeflate64;
     settings.ProgressTotal = static_cast<int32_t>(item.CompressedSize());
     settings.OnReadProgress = [&archive](int percent) { archive.CheckProgress(static_cast<uint8_t>(percent)); };
     if (!item.Encrypted()) return Inflate(&archive.Stream(), &target, &settings);
@@ -156,9 +156,7 @@ uint32_t DecodeLegacyMember(TZipArchive& archive, TZipItem& item, TStream& targe
     decoder.CompressedSize = item.CompressedSize();
     decoder.UncompressedSize = item.UncompressedSize();
     decoder.Method = static_cast<uint8_t>(item.Method());
-    const bool imploded = item.Method() == 6;
-    decoder.DictionarySizeCode = imploded ? ((item.Flags() & kFlagImplode8K) ? 2 : 1) : 0;
-    decoder.TreeCount = imploded ? ((item.Flags() & kFlagImplode3Trees) ? 3 : 2) : 0;
+    decoder.Flags = item.Flags();
     decoder.OnProgress = archive.OnProgress;
     return decoder.DecodeLegacy();
 }
@@ -184,10 +182,6 @@ private:
     uint64_t written_ = 0;
 };
 
-// Methods with a decoder; every other method fails the member before
-// anything is read.
-bool HasDecoder(uint16_t method) { return method <= 6 || method == 8 || method == 9; }
-
 }  // namespace
 
 void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
@@ -203,7 +197,7 @@ void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
     if (!local.Read(stream) || !local.IsValid()) throw EZipInvalid();
 
     // Stored data is its own size (behind the 12-byte header when encrypted).
-    if (item.Method() == 0 &&
+    if (item.Method() == kMethodStored &&
         item.CompressedSize() != item.UncompressedSize() + (item.Encrypted() ? kEncryptionHeaderSize : 0u))
         throw EZipWrongSize();
 
@@ -212,9 +206,9 @@ void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
     TDeclaredSizeStream sized(*target, item.UncompressedSize());
     uint32_t crc = 0;
     switch (item.Method()) {
-        case 0: crc = CopyStored(archive, item, sized, checkValue); break;
-        case 8:
-        case 9: crc = InflateMember(archive, item, sized, checkValue); break;
+        case kMethodStored: crc = CopyStored(archive, item, sized, checkValue); break;
+        case kMethodDeflated:
+        case kMethodDeflate64: crc = InflateMember(archive, item, sized, checkValue); break;
         default: crc = DecodeLegacyMember(archive, item, sized, checkValue); break;
     }
     if (crc != checkValue && crc != item.Crc32()) {

@@ -1,6 +1,8 @@
 // The registered compression methods by number, as the ZIP format lists them.
 #include "archive/format/method_names.h"
 
+#include "archive/format/zip_records.h"
+
 namespace {
 
 struct TMethodName {

@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <string>
 
-// The method whose number marks WinZip's AES encryption (AE-1/AE-2).
-inline constexpr uint16_t kMethodAes = 99;
-
 // The name of a registered compression method ("bzip2", "LZMA"), or an empty
 // text for a number without one.
 std::string CompressionMethodName(uint16_t method);

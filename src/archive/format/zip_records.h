@@ -25,6 +25,25 @@ inline constexpr int kLocalHeaderSize = 30;
 inline constexpr int kCentralHeaderSize = 46;
 inline constexpr int kEndRecordSize = 22;
 
+// Compression methods by their number in the headers: the ones this reader
+// decodes, and AES, which marks WinZip's encryption (AE-1/AE-2) and is named
+// when it is refused. Every other number is looked up by name only.
+enum TZipMethod : uint16_t {
+    kMethodStored = 0,
+    kMethodShrunk = 1,
+    kMethodReducedFirst = 2,  // reduced with factor 1, up to
+    kMethodReducedLast = 5,   // factor 4
+    kMethodImploded = 6,
+    kMethodDeflated = 8,
+    kMethodDeflate64 = 9,
+    kMethodAes = 99,
+};
+
+// True for the methods above that have a decoder: stored to imploded,
+// deflated and Deflate64. Every other method fails its member before any of
+// its data is read.
+bool HasDecoder(uint16_t method);
+
 // General-purpose flag bits.
 inline constexpr uint16_t kFlagEncrypted = 0x0001;
 inline constexpr uint16_t kFlagImplode8K = 0x0002;

@@ -7,15 +7,9 @@
 
 #include "archive/decrypt/decrypt.h"
 #include "archive/legacy/legacy_io.h"
+#include "archive/format/zip_records.h"
 
 namespace {
-
-constexpr uint8_t kMethodShrunk = 1;
-constexpr uint8_t kMethodReducedFirst = 2;  // factor 1
-constexpr uint8_t kMethodReducedLast = 5;   // factor 4
-constexpr uint8_t kMethodImploded = 6;
-constexpr uint8_t kLargeDictionaryCode = 2;
-constexpr uint8_t kTreesWithLiterals = 3;
 
 }  // namespace
 
@@ -44,7 +38,9 @@ uint32_t TLegacyDecoder::DecodeLegacy() {
         } else if (Method >= kMethodReducedFirst && Method <= kMethodReducedLast) {
             ExpandReduced(io, Method - 1);
         } else if (Method == kMethodImploded) {
-            ExpandImploded(io, DictionarySizeCode == kLargeDictionaryCode, TreeCount == kTreesWithLiterals);
+            // Imploding tells its dictionary size and whether literals
+            // have a tree of their own in general-purpose flag bits 1 and 2.
+            ExpandImploded(io, (Flags & kFlagImplode8K) != 0, (Flags & kFlagImplode3Trees) != 0);
         } else {
             throw EZipInvalidMethod();
         }

@@ -25,10 +25,8 @@ public:
     uint32_t CompressedSize = 0;
     uint32_t UncompressedSize = 0;
     uint8_t Method = 0;
-    // Method 6: 2 means an 8 KiB dictionary, anything else 4 KiB.
-    uint8_t DictionarySizeCode = 0;
-    // Method 6: 3 with a literal tree, else 2.
-    uint8_t TreeCount = 0;
+    // The member's general-purpose flags, which tell how it was imploded.
+    uint16_t Flags = 0;
     TLegacyProgress OnProgress;
 
     // Expand the member; returns the CRC-32 of everything written.
