@@ -32,17 +32,6 @@ std::string TrimControl(const std::string& text) {
     return first < last ? std::string(first, last) : std::string();
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-std::string UpperAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 std::string ControlLine(const TStringList* list, int index) {
     if (!list || index < 0 || index >= list->Count()) return {};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/string_list.h"
 
 // Line indices. Line 0 is not read by the installation run; the product's
@@ -28,9 +29,6 @@ inline constexpr const char* kNoneSentinel = "none";
 
 // Without characters of code 32 or below at either end.
 std::string TrimControl(const std::string& text);
-// Letters A to Z only, as the installer compares names and codes.
-std::string LowerAscii(std::string text);
-std::string UpperAscii(std::string text);
 
 // The line as stored; empty when there is no list or it is shorter.
 std::string ControlLine(const TStringList* list, int index);

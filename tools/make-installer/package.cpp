@@ -11,6 +11,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/ascii_case.h"
 #include "pack_error.h"
 #include "platform/files.h"
 
@@ -22,12 +23,6 @@ namespace {
 constexpr const char* kSkippedNames[] = {"formback.bmp", "control.dat", "formback.jpg", "qrvi.zip"};
 // Characters no Windows file name may hold.
 constexpr std::string_view kForbiddenInNames = "\\:*?\"<>|";
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // The path's bytes as the file system gives them; UTF-8 on Windows too.
 std::string Utf8(const fs::path& path) {

@@ -11,6 +11,7 @@
 #include "archive/batch/batch_run.h"
 #include "archive/format/member_spans.h"
 #include "archive/batch/wildcard.h"
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 #include "platform/volumes.h"
 
@@ -23,18 +24,6 @@ constexpr int64_t kExeScanStart = 14000;
 // The scan lets the window breathe every this many bytes.
 constexpr int64_t kScanMessageInterval = 10240;
 constexpr int kMaxDiskNumber = 999;
-
-std::string UpperAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 size_t ExtensionStart(const std::string& path) {
     const size_t dot = path.find_last_of(".\\:");

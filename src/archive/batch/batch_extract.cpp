@@ -13,6 +13,7 @@
 #include "archive/batch/batch_run.h"
 #include "archive/format/crc32.h"
 #include "archive/format/entry_names.h"
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 
 namespace {
@@ -23,14 +24,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 bool StartsWithNoCase(const std::string& text, const std::string& head) {
-    if (text.size() < head.size()) return false;
-    for (size_t i = 0; i < head.size(); ++i) {
-        char a = text[i], b = head[i];
-        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-        if (a != b) return false;
-    }
-    return true;
+    return text.size() >= head.size() && SameTextAscii(std::string_view(text).substr(0, head.size()), head);
 }
 
 // value as a percentage of total, rounded to nearest with halves to even,

@@ -3,20 +3,12 @@
 
 #include <string>
 
+#include "platform/ascii_case.h"
+
 namespace {
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Text order that ignores the case of the ASCII letters only.
-int CompareText(const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(UpperAscii(a[i]));
-        const auto y = static_cast<unsigned char>(UpperAscii(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+int CompareText(const std::string& a, const std::string& b) { return CompareTextAscii(a, b); }
 
 // Orders where equal records keep their arrival order never report equality:
 // the newcomer simply goes after.

@@ -6,15 +6,9 @@
 
 #include <bitset>
 
+#include "platform/ascii_case.h"
+
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) c = LowerAscii(c);
-    return out;
-}
 
 // A character set as written between "<" and ">".
 struct TCharSet {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 
 TZipItem::TZipItem(TZipDirectoryFileHeader header) : header_(std::move(header)) {
@@ -27,14 +28,6 @@ namespace {
 
 size_t BucketOf(const std::string& name) { return ElfHash(AnsiUpperCase(name)) % TArchiveItemList::kBucketCount; }
 
-// Equal but for the case of the ASCII letters a to z.
-bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return fold(x) == fold(y);
-           });
-}
-
 }  // namespace
 
 void TArchiveItemList::Add(TArchiveItem* item) {
@@ -46,7 +39,7 @@ void TArchiveItemList::Add(TArchiveItem* item) {
 
 int TArchiveItemList::IndexOf(const std::string& name) const {
     for (TArchiveItem* item = buckets_[BucketOf(name)]; item != nullptr; item = item->NextInBucket) {
-        if (!SameNameIgnoringAsciiCase(item->Name(), name)) continue;
+        if (!SameTextAscii(item->Name(), name)) continue;
         const auto at = std::find(items_.begin(), items_.end(), item);
         return static_cast<int>(at - items_.begin());
     }

@@ -4,17 +4,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ascii_case.h"
+
 namespace {
 
 // Names Windows takes as devices in any folder, with any extension.
 constexpr const char* kDeviceNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
 // These take a digit 1 to 9.
 constexpr const char* kNumberedDevices[] = {"COM", "LPT"};
-
-std::string UpperAscii(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool IsDevice(const std::string& part) {
     // The device is what comes before the first dot, trailing spaces dropped.

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "platform/ascii_case.h"
 #include "platform/html/html_boxes.h"
 
 namespace {
@@ -117,12 +118,6 @@ std::string Trimmed(const std::string& text) {
     return text.substr(start, end - start);
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // A whole number at the start of the text, clamped to the layout's range;
 // nothing when there is none.
 std::optional<int> LeadingNumber(const std::string& text, bool* percent = nullptr) {
@@ -165,7 +160,7 @@ std::optional<THtmlColor> ColorOf(const THtmlNode& node, const char* name) {
 std::optional<THtmlAlign> AlignOf(const THtmlNode& node) {
     const std::string* text = node.Attribute("align");
     if (!text) return std::nullopt;
-    const std::string value = Lower(Trimmed(*text));
+    const std::string value = LowerAscii(Trimmed(*text));
     if (value == "center" || value == "middle") return THtmlAlign::Center;
     if (value == "right") return THtmlAlign::Right;
     if (value == "left" || value == "justify") return THtmlAlign::Left;
@@ -340,7 +335,7 @@ private:
         atom.Ascent = std::clamp(size.Height, 0, kHtmlMaxLength);
         atom.Descent = 0;
         if (const std::string* align = node.Attribute("align")) {
-            const std::string value = Lower(Trimmed(*align));
+            const std::string value = LowerAscii(Trimmed(*align));
             if (value == "left") atom.Float = THtmlAtom::TFloat::Left;
             if (value == "right") atom.Float = THtmlAtom::TFloat::Right;
         }
@@ -423,7 +418,7 @@ private:
         if (align) style.Align = *align;
         const THtmlNode* valignSource = node.Attribute("valign") ? &node : row;
         if (const std::string* valign = valignSource ? valignSource->Attribute("valign") : nullptr) {
-            const std::string value = Lower(Trimmed(*valign));
+            const std::string value = LowerAscii(Trimmed(*valign));
             if (value == "top") cell.VAlign = THtmlVAlign::Top;
             if (value == "bottom") cell.VAlign = THtmlVAlign::Bottom;
         }
@@ -575,7 +570,7 @@ void CollectSources(const THtmlNode& node, std::set<std::string>& seen, std::vec
 }  // namespace
 
 std::optional<THtmlColor> ParseHtmlColor(std::string_view text) {
-    std::string value = Lower(Trimmed(std::string(text)));
+    std::string value = LowerAscii(Trimmed(std::string(text)));
     for (const TNamedColor& named : kNamedColors)
         if (value == named.Name) return named.Color;
     if (!value.empty() && value[0] == '#') value.erase(0, 1);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/ascii_case.h"
 #include "platform/html/html_document.h"
 
 namespace {
@@ -65,13 +66,7 @@ int TableRank(std::string_view tag) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerCopy(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), Lower);
-    return out;
-}
+std::string LowerCopy(std::string_view text) { return LowerAscii(std::string(text)); }
 
 struct TTag {
     std::string Name;  // lower case

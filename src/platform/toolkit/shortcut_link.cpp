@@ -2,6 +2,7 @@
 // hot key's and show command's raw fields, and the hand-over to the host.
 #include "platform/toolkit/shortcut_link.h"
 
+#include "platform/ascii_case.h"
 #include "platform/toolkit/toolkit_host.h"
 
 namespace {
@@ -29,8 +30,7 @@ std::string TShortcutLink::HotKey() {
 }
 
 void TShortcutLink::SetHotKey(const std::string& value) {
-    char key = value.empty() ? ' ' : value[0];
-    if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
+    const char key = UpperAscii(value.empty() ? ' ' : value[0]);
     const auto code = static_cast<uint16_t>(static_cast<unsigned char>(key));
     hotKey_ = code < kBlank ? kBlank : code;
 }

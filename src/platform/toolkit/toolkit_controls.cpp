@@ -2,6 +2,7 @@
 // actions that run their events.
 #include <algorithm>
 
+#include "platform/ascii_case.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/toolkit_host.h"
 
@@ -202,29 +203,23 @@ void TProgressBar::SetPosition(int position) {
 
 // ---- TDriveComboBox ---------------------------------------------------------------
 
-namespace {
-
-char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 void TDriveComboBox::Realized() {
     items_ = Application().Host().DriveEntries();
     itemIndex_ = -1;
     drive_ = 0;
     // The box starts on drive C when there is one, else on its first entry.
     for (size_t i = 0; i < items_.size(); ++i)
-        if (!items_[i].empty() && LowerLetter(items_[i][0]) == 'c') itemIndex_ = static_cast<int>(i);
+        if (!items_[i].empty() && LowerAscii(items_[i][0]) == 'c') itemIndex_ = static_cast<int>(i);
     if (itemIndex_ < 0 && !items_.empty()) itemIndex_ = 0;
     if (itemIndex_ >= 0 && !items_[static_cast<size_t>(itemIndex_)].empty())
-        drive_ = LowerLetter(items_[static_cast<size_t>(itemIndex_)][0]);
+        drive_ = LowerAscii(items_[static_cast<size_t>(itemIndex_)][0]);
     Changed(TChange::Items);
 }
 
 void TDriveComboBox::SetDrive(char letter) {
-    letter = LowerLetter(letter);
+    letter = LowerAscii(letter);
     for (size_t i = 0; i < items_.size(); ++i) {
-        if (!items_[i].empty() && LowerLetter(items_[i][0]) == letter) {
+        if (!items_[i].empty() && LowerAscii(items_[i][0]) == letter) {
             Select(static_cast<int>(i));
             return;
         }
@@ -233,7 +228,7 @@ void TDriveComboBox::SetDrive(char letter) {
 
 void TDriveComboBox::Select(int index) {
     if (index < 0 || index >= static_cast<int>(items_.size()) || items_[static_cast<size_t>(index)].empty()) return;
-    const char drive = LowerLetter(items_[static_cast<size_t>(index)][0]);
+    const char drive = LowerAscii(items_[static_cast<size_t>(index)][0]);
     if (index != itemIndex_) {
         itemIndex_ = index;
         Changed(TChange::ItemIndex);

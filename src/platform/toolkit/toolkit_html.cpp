@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii_case.h"
 #include "platform/html/html_layout.h"
 #include "platform/toolkit/toolkit_host.h"
 
@@ -21,10 +22,7 @@ std::vector<uint8_t> ReadFromStart(TStream& stream, int64_t limit) {
 std::string LowerTrimmed(const std::string& text) {
     const size_t start = text.find_first_not_of(" \t\r\n");
     const size_t end = text.find_last_not_of(" \t\r\n");
-    std::string out = start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return LowerAscii(start == std::string::npos ? std::string() : text.substr(start, end - start + 1));
 }
 
 }  // namespace
