@@ -24,8 +24,6 @@ constexpr const char* kCopyName = "uninstall-copy";
 constexpr int kWaitSteps = 100;
 constexpr int kWaitStepMs = 100;
 
-std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
-
 // The log's text, or nothing when the folder holds no readable log.
 std::optional<std::string> ReadLog(const std::string& folder) {
     if (!FileExists(folder + kInstallLogName)) return std::nullopt;
@@ -67,7 +65,7 @@ std::vector<std::string> ShortcutFolders(TApplication& application) {
 // The first start: asks, then starts a copy of this program in the
 // temporary folder with the product's folder, and ends.
 void AskAndHandOver(TApplication& application) {
-    const std::string folder = FolderOf(application.ExeName());
+    const std::string folder = WithBackslash(FolderOf(application.ExeName()));
     const std::optional<std::string> text = ReadLog(folder);
     if (!text) return ReportNoLog(application, folder);
     const TParsedLog log = ParseInstallLog(*text, ShortcutFolders(application));

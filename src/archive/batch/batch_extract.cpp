@@ -14,28 +14,13 @@
 #include "archive/format/crc32.h"
 #include "archive/format/entry_names.h"
 #include "platform/ascii_case.h"
+#include "platform/rounded_percent.h"
 #include "platform/files.h"
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    const size_t split = path.find_last_of('\\');
-    return split == std::string::npos ? std::string() : path.substr(0, split);
-}
-
 bool StartsWithNoCase(const std::string& text, const std::string& head) {
     return text.size() >= head.size() && SameTextAscii(std::string_view(text).substr(0, head.size()), head);
-}
-
-// value as a percentage of total, rounded to nearest with halves to even,
-// at most 100; 0 when total is 0 or less.
-int Percent(int64_t value, int64_t total) {
-    if (total <= 0) return 0;
-    const int64_t scaled = value * 100;
-    int64_t q = scaled / total;
-    const int64_t twice = (scaled % total) * 2;
-    if (twice > total || (twice == total && (q & 1))) ++q;
-    return static_cast<int>(std::clamp<int64_t>(q, 0, 100));
 }
 
 // The file an entry is decoded into. When something exists at the target it
@@ -48,7 +33,7 @@ public:
         if (FileGetAttr(target) == -1) return;
         const std::string folder = FolderOf(target);
         for (unsigned n = 0;; ++n) {
-            fileName_ = (folder.empty() ? std::string() : folder + "\\") + "~unz" + std::to_string(n) + ".tmp";
+            fileName_ = WithBackslash(folder) + "~unz" + std::to_string(n) + ".tmp";
             if (FileGetAttr(fileName_) == -1) break;  // neither file nor folder
         }
     }
@@ -457,9 +442,9 @@ void TBatchUnZip::FlushOutput(uint8_t* window, int32_t count) {
     if (r.output->Write(window, count) != count) throw ECantWriteUCF();
     r.crc = Crc32Update(r.crc, window, static_cast<size_t>(count));
     r.written += count;
-    if (OnFilePercentDone) OnFilePercentDone(*this, Percent(r.written, r.work.UncompressedSize));
+    if (OnFilePercentDone) OnFilePercentDone(*this, RoundedPercent(r.written, r.work.UncompressedSize));
     if (OnTotalPercentDone) {
         bytesDone_ += count;
-        OnTotalPercentDone(*this, Percent(bytesDone_, totalBytes_));
+        OnTotalPercentDone(*this, RoundedPercent(bytesDone_, totalBytes_));
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ascii_case.h"
+#include "platform/rounded_percent.h"
 
 namespace {
 
@@ -55,13 +56,7 @@ int CompareForSort(TZipSortMode mode, const TZipHeaderInfo& a, const TZipHeaderI
 }
 
 int CompressionRate(const TZipHeaderInfo& r) {
-    if (r.UncompressedSize <= 0) return 0;
-    // Rounded to nearest, halves to even.
-    const int64_t scaled = static_cast<int64_t>(r.CompressedSize) * 100;
-    int64_t q = scaled / r.UncompressedSize;
-    const int64_t twice = (scaled % r.UncompressedSize) * 2;
-    if (twice > r.UncompressedSize || (twice == r.UncompressedSize && (q & 1))) ++q;
-    return static_cast<int>(std::min<int64_t>(std::max<int64_t>(q, 0), 100));
+    return RoundedPercent(r.CompressedSize, r.UncompressedSize);
 }
 
 TSortedZip::TSortedZip(TZipSortMode mode, TDuplicates duplicates, bool ownsObjects)

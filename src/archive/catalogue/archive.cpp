@@ -6,15 +6,6 @@
 
 namespace {
 
-// The folder part of a path without a trailing backslash, unless that
-// backslash follows a drive colon.
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('\\');
-    if (slash == std::string::npos) return {};
-    if (slash > 0 && path[slash - 1] == ':') return path.substr(0, slash + 1);
-    return path.substr(0, slash);
-}
-
 struct TItemFailure {
     uint8_t errorClass;
     int errorCode;

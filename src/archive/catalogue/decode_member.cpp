@@ -2,7 +2,6 @@
 #include "archive/catalogue/decode_member.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include "archive/format/archive_errors.h"
@@ -10,6 +9,7 @@
 #include "archive/decrypt/decrypt.h"
 #include "archive/inflate/inflate.h"
 #include "archive/legacy/legacy.h"
+#include "platform/rounded_percent.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ public:
         int32_t count = source.Read(piece, NextPiece());
         while (count > 0 && done_ < size_ && !abort_) {
             done_ += static_cast<uint32_t>(count);
-            const auto percent = static_cast<uint8_t>(std::nearbyint(done_ * 100.0 / size_));
+            const auto percent = static_cast<uint8_t>(RoundedPercent(done_, size_));
             if (percent != lastPercent_) {
                 Report(percent);
                 lastPercent_ = percent;

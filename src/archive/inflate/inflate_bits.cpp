@@ -8,6 +8,7 @@
 #include "archive/inflate/inflate_error.h"
 #include "archive/inflate/inflate_tables.h"
 #include "platform/exceptions.h"
+#include "platform/rounded_percent.h"
 
 namespace {
 
@@ -16,15 +17,6 @@ inline uint32_t LoadLittle32(const uint8_t* p) {
     std::memcpy(&v, p, sizeof v);
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
     return v;
-}
-
-// Rounded to the nearest whole number, halves to the even one; never above 100.
-int Percentage(int64_t part, int64_t total) {
-    const int64_t scaled = part * 100;
-    int64_t q = scaled / total;
-    const int64_t r = scaled % total;
-    if (2 * r > total || (2 * r == total && (q & 1) != 0)) ++q;
-    return static_cast<int>(std::min<int64_t>(q, 100));
 }
 
 }  // namespace
@@ -62,7 +54,7 @@ void TInBitStream::Release() {
 
 void TInBitStream::ReportProgress(int32_t received) {
     fetched_ += received;
-    (*hook_)(Percentage(fetched_, total_));
+    (*hook_)(RoundedPercent(fetched_, total_));
 }
 
 bool TInBitStream::FillBuffer() {
