@@ -15,28 +15,15 @@
 
 #include "archive/format/archive_errors.h"
 #include "archive/catalogue/decode_member.h"
+#include "command_line.h"
 #include "platform/files.h"
 
 namespace {
 
-// Status codes of the tool.
-constexpr int kOk = 0;
-constexpr int kMemberFailed = 1;
-constexpr int kArchiveFailed = 2;
-
-// A command-line path in the form the archive code takes: Windows paths pass
-// unchanged, a relative one is made full against the current folder.
-std::string ArchivePath(const std::string& arg) {
-    std::string path = FromHostPath(arg);
-    const bool full = path.find(':') != std::string::npos || (!path.empty() && path[0] == '\\');
-    if (!full) path = GetCurrentDir() + "\\" + path;
-    return path;
-}
-
 // Opens and loads the archive, or says why not on standard error.
 std::unique_ptr<TZipArchive> OpenArchive(const std::string& arg) {
     try {
-        auto archive = std::make_unique<TZipArchive>(ArchivePath(arg), kArchiveOpenMode);
+        auto archive = std::make_unique<TZipArchive>(ArgumentPath(arg), kArchiveOpenMode);
         archive->LoadCatalogue();
         return archive;
     } catch (const std::exception& e) {
@@ -65,17 +52,17 @@ private:
 int RunList(int argc, char** argv) {
     if (argc != 1) {
         std::fputs("usage: stubzip list ARCHIVE\n", stderr);
-        return kArchiveFailed;
+        return kExitArchiveFailed;
     }
     const auto archive = OpenArchive(argv[0]);
-    if (!archive) return kArchiveFailed;
+    if (!archive) return kExitArchiveFailed;
     for (size_t i = 0; i < archive->Count(); ++i) {
         const TZipItem& item = archive->ZipItem(i);
         std::printf("%s\t%u\t%u\t%u\t%08x\t%s\n", item.Name().c_str(), static_cast<unsigned>(item.UncompressedSize()),
                     static_cast<unsigned>(item.CompressedSize()), static_cast<unsigned>(item.Method()),
                     static_cast<unsigned>(item.Crc32()), item.Encrypted() ? "E" : "-");
     }
-    return kOk;
+    return kExitOk;
 }
 
 int RunCat(int argc, char** argv) {
@@ -89,13 +76,13 @@ int RunCat(int argc, char** argv) {
     }
     if (positional != 2) {
         std::fputs("usage: stubzip cat ARCHIVE NAME [-p PASSWORD]\n", stderr);
-        return kArchiveFailed;
+        return kExitArchiveFailed;
     }
     const auto archive = OpenArchive(args[0]);
-    if (!archive) return kArchiveFailed;
+    if (!archive) return kExitArchiveFailed;
     if (archive->IndexOfName(args[1]) < 0) {
         std::fprintf(stderr, "stubzip: %s: no such member\n", args[1].c_str());
-        return kMemberFailed;
+        return kExitMemberFailed;
     }
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
@@ -124,8 +111,8 @@ int RunCat(int argc, char** argv) {
         archive->ExtractMemberToStream(args[1], &out);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "stubzip: %s\n", e.what());
-        return kArchiveFailed;
+        return kExitArchiveFailed;
     }
     std::fflush(stdout);
-    return failed ? kMemberFailed : kOk;
+    return failed ? kExitMemberFailed : kExitOk;
 }

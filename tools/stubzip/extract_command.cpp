@@ -25,6 +25,7 @@
 
 #include "archive/batch/batch_unzip.h"
 #include "archive/format/method_names.h"
+#include "command_line.h"
 #include "interrupt.h"
 #include "platform/batch_ui.h"
 #include "platform/files.h"
@@ -32,20 +33,7 @@
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kEntryFailed = 1;
-constexpr int kArchiveFailed = 2;
-constexpr int kNothingSelected = 11;  // as unzip says "caution: filename not matched"
 constexpr int kProgressWidth = 40;
-
-// A command-line path in the form the archive code takes; a relative one is
-// made full against the current folder.
-std::string ArgumentPath(const std::string& arg) {
-    std::string path = FromHostPath(arg);
-    const bool full = path.find(':') != std::string::npos || (!path.empty() && path[0] == '\\');
-    if (!full) path = GetCurrentDir() + "\\" + path;
-    return path;
-}
 
 std::string DisplayName(const TBatchUnZip& zip, int index) {
     std::string name = zip.Entry(index).FullName();
@@ -177,10 +165,10 @@ int RunGuarded(TBatchUnZip& zip, TRunReport& report, const std::string& archive,
         return InterruptExitStatus();
     } catch (const std::exception& e) {
         report.Say("stubzip: " + archive + ": " + e.what());
-        return kArchiveFailed;
+        return kExitArchiveFailed;
     }
     report.ClearProgress();
-    return report.Failed() == 0 ? kOk : kEntryFailed;
+    return report.Failed() == 0 ? kExitOk : kExitMemberFailed;
 }
 
 }  // namespace
@@ -189,7 +177,7 @@ int RunExtract(int argc, char** argv) {
     const TArguments args = ParseArguments(argc, argv, true);
     if (!args.valid || args.positional.size() < 2) {
         std::fputs("usage: stubzip extract ARCHIVE DESTDIR [-p PASSWORD] [-n] [PATTERN...]\n", stderr);
-        return kArchiveFailed;
+        return kExitArchiveFailed;
     }
     TBatchUnZip zip;
     TRunReport report(zip);
@@ -213,13 +201,13 @@ int RunExtract(int argc, char** argv) {
     int done = 0;
     const int status =
         RunGuarded(zip, report, args.positional[0], [](TBatchUnZip& z) { return z.UnZipFiles(); }, done);
-    if (status != kArchiveFailed)
+    if (status != kExitArchiveFailed)
         std::printf("%d of %d entries extracted, %d failed%s\n", done, selected, report.Failed(),
                     report.Kept() ? (", " + std::to_string(report.Kept()) + " kept").c_str() : "");
     // Patterns that select nothing are an error, as with unzip.
-    if (status == kOk && !zip.DoAll && selected == 0) {
+    if (status == kExitOk && !zip.DoAll && selected == 0) {
         report.Say("stubzip: " + args.positional[0] + ": no entry matches the patterns");
-        return kNothingSelected;
+        return kExitNothingSelected;
     }
     return status;
 }
@@ -228,7 +216,7 @@ int RunTest(int argc, char** argv) {
     const TArguments args = ParseArguments(argc, argv, false);
     if (!args.valid || args.positional.size() != 1) {
         std::fputs("usage: stubzip test ARCHIVE [-p PASSWORD]\n", stderr);
-        return kArchiveFailed;
+        return kExitArchiveFailed;
     }
     TBatchUnZip zip;
     TRunReport report(zip);
@@ -246,7 +234,7 @@ int RunTest(int argc, char** argv) {
             return z.UnZipToMemory(&sink, "*");
         },
         done);
-    if (status != kArchiveFailed)
+    if (status != kExitArchiveFailed)
         std::printf("%d of %d entries tested OK, %d failed\n", done, selected, report.Failed());
     return status;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "catalogue_commands.h"
+#include "command_line.h"
 #include "extract_command.h"
 #include "interrupt.h"
 
@@ -23,7 +24,7 @@ int Usage(FILE* out = stderr) {
         "       stubzip extract ARCHIVE DESTDIR [-p PASSWORD] [-n] [PATTERN...]\n"
         "       stubzip test ARCHIVE [-p PASSWORD]\n",
         out);
-    return out == stdout ? 0 : 2;
+    return out == stdout ? kExitOk : kExitArchiveFailed;
 }
 
 }  // namespace
