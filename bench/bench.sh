@@ -12,6 +12,7 @@
 # usage: bench/bench.sh [WORKDIR]     QUICK=1: smaller corpus, fewer turns
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/bench_lib.sh"
 work=${1:-${TMPDIR:-/tmp}/stubzip-bench}
 quick=${QUICK:-0}
 mkdir -p "$work"
@@ -23,7 +24,6 @@ quick_flag=()
 [ "$quick" = 1 ] && quick_flag=(--quick --seconds=0.3)
 
 section() { printf '\n== %s\n' "$*"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 section "Building (native Release and the $windows tree)"
 [ -f "$native/build.ninja" ] || cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -82,20 +82,8 @@ if [ ! -f "$package/package.zip" ]; then
 fi
 # The same archive stands for the executable's and for the payload archive.
 "$native/bench/catalogue_bench" "$package/package.zip" "$package/package.zip"
-# The shortest of five runs, in seconds.
-best() {
-    local best="" start end t
-    for _ in 1 2 3 4 5; do
-        start=$(date +%s.%N)
-        "$@" >/dev/null 2>&1
-        end=$(date +%s.%N)
-        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
-        if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-    done
-    echo "$best"
-}
-t_list=$(best "$native/stubzip" list "$package/package.zip")
-t_unzip=$(best unzip -l "$package/package.zip")
+t_list=$(best_time 5 true "$native/stubzip" list "$package/package.zip")
+t_unzip=$(best_time 5 true unzip -l "$package/package.zip")
 printf '%-34s %8ss   unzip -l %ss   ratio %s (below 1: stubzip is faster)\n' "stubzip list, 10,000 entries" \
     "$t_list" "$t_unzip" "$(ratio "$t_list" "$t_unzip")"
 

@@ -1,16 +1,4 @@
-# Cross-compiling the 32-bit Windows build with MinGW-w64. The -posix
-# compilers provide std::thread and std::condition_variable, which the test
-# framework needs; the runtime is linked statically so no MinGW DLL ships.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# Tests run under the Wine of this width (scripts/wine.sh names the loader).
+# The 32-bit Windows build: the product.
+set(STUB_MINGW_PROCESSOR i686)
 set(STUB_WINE_ARCH win32)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine.sh win32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

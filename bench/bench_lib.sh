@@ -1,0 +1,47 @@
+# What the benchmark scripts share: the corpus they pack or extract, and the
+# timing. Sourced, not run.
+
+# bench_corpus SMALL LARGE: 2000 files of 1 to 8 KiB of text-like lines in 40
+# folders below SMALL, and below LARGE three large files: one that compresses
+# well, one that does not, one of text.
+bench_corpus() {
+    local small=$1 large=$2
+    mkdir -p "$small" "$large"
+    awk -v root="$small" 'BEGIN {
+        srand(7);
+        split("archive member folder window progress inflate deflate block window header value", w, " ");
+        for (i = 0; i < 2000; i++) {
+            dir = sprintf("%s/dir%02d", root, i % 40);
+            if (i < 40) system("mkdir -p " dir);
+            f = sprintf("%s/file%04d.txt", dir, i);
+            n = 1024 + int(rand() * 7168);
+            s = "";
+            while (length(s) < n) s = s w[1 + int(rand() * 11)] " " int(rand() * 100000) "\n";
+            printf "%s", substr(s, 1, n) > f;
+            close(f);
+        }
+    }'
+    seq 1 2500000 >"$large/numbers.txt"                                  # about 17 MB, compresses well
+    head -c 16000000 /dev/urandom >"$large/random.bin"                   # does not compress
+    head -c 9000000 "$large/random.bin" | base64 -w 76 >"$large/text.b64"  # 12 MB of text
+}
+
+# best_time RUNS PREPARE COMMAND...: the shortest of RUNS runs of COMMAND in
+# seconds, each after the command PREPARE (a function that clears the last
+# run's output, or true). A failed run fails the measurement.
+best_time() {
+    local runs=$1 prepare=$2 best="" start end t
+    shift 2
+    for _ in $(seq "$runs"); do
+        "$prepare"
+        start=$(date +%s.%N)
+        "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
+        end=$(date +%s.%N)
+        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
+        if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
+    done
+    echo "$best"
+}
+
+# ratio A B: A / B to two places.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
