@@ -91,8 +91,6 @@ protected:
 
     std::unique_ptr<TArchiveFileStream> stream_;
     TArchiveStatus status_ = TArchiveStatus::Idle;
-    bool multiVolume_ = false;
-    bool modified_ = false;
 
 private:
     void Acquire();

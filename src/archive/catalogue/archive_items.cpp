@@ -9,8 +9,6 @@
 
 TZipItem::TZipItem(TZipDirectoryFileHeader header) : header_(std::move(header)) {
     name_ = OemNameToAnsi(header_.Name.substr(0, header_.Name.find('\0')));
-    DiskFileName = header_.Name;
-    std::replace(DiskFileName.begin(), DiskFileName.end(), '/', '\\');
 }
 
 uint32_t ElfHash(const std::string& name) {

@@ -24,11 +24,6 @@ public:
     virtual uint32_t UncompressedSize() const = 0;
 
     TArchiveItem* NextInBucket = nullptr;  // the hash chain; not owned
-    uint8_t Action = kActionNone;          // pending change; none when read from an archive
-    bool Tagged = false;
-    std::string DiskFileName;              // the name with "\" for every "/"
-
-    static constexpr uint8_t kActionNone = 1;
 };
 
 class TZipItem : public TArchiveItem {

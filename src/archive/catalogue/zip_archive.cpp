@@ -79,7 +79,6 @@ void TZipArchive::ReadCatalogue() {
     stream.SetPosition(endPosition);
     if (!endRecord_.Read(stream) || !endRecord_.IsValid()) throw EZipInvalid();
     currentDisk_ = endRecord_.DiskNumber;
-    if (currentDisk_ != 0) multiVolume_ = true;
 
     // A Zip64 end record stands between the directory and the end record and
     // holds the values the end record marks as all ones.
@@ -110,7 +109,6 @@ void TZipArchive::ReadCatalogue() {
     if (Count() == 0 && (endRecord_.TotalEntries != 0 || endRecord_.CentralDirectorySize != 0)) throw EZipInvalid();
     CheckOverlaps();
     ReportCatalogueProgress(100);
-    modified_ = false;
 }
 
 // No two members may share bytes: each one's local header and data end
