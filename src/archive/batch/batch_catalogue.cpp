@@ -346,185 +346,222 @@ bool TBatchUnZip::ReadLocalRecord(TZipHeaderInfo& record) {
     return true;
 }
 
+// How ReadDirectory walks the central directory, and how far it has come.
+struct TBatchUnZip::TDirectoryWalk {
+    bool valid = false;        // an end record was found, in the archive or its ".zfc" file
+    bool separate = false;     // the directory is in the ".zfc" file
+    bool scanMode = false;     // the entries come from the local headers
+    bool acrossDisks = false;  // the directory may continue on the next disk
+    // In one file the directory is read to its end by its size, whatever the
+    // 16-bit count says (it wraps beyond 65535 entries).
+    bool bySize = false;
+    int64_t directoryEnd = 0;
+    // What the end record promises, before a scan replaces it.
+    uint16_t promisedCount = 0;
+    bool promisesEntries = false;
+    int total = 0;  // the entries to read
+    int count = 0;  // the entries read
+    // The last header read with an extra field, in case its length was wrong.
+    TZipHeaderInfo* previous = nullptr;
+
+    // One file: the directory ends where its size says; the count only
+    // decides where that size falls short. Else the count decides.
+    bool Finished(int64_t position) const {
+        if (scanMode || !bySize) return count >= total;
+        return position >= directoryEnd && (count >= total || total == 0xFFFF);
+    }
+};
+
 void TBatchUnZip::ReadDirectory() {
     catalogueDate_ = FileGetDate(archive_->Handle());
     DiscardLists();
     catalogueFile_.reset();
     offsetShift_ = 0;
 
-    // Rebuilds the catalogue from the local headers; without any the file is bad.
-    auto scanLocalHeadersOrFail = [this] {
-        if (!ScanLocalHeaders()) {
-            ClearCatalogue();
-            throw EBadZipFile();
-        }
-    };
-    bool scanMode = false;
-    bool separate = false;
-    bool valid = LocateEndCentral(*archive_, end_);
+    TDirectoryWalk walk = LocateDirectory();
+    if (!master_) master_ = std::make_unique<TSortedZip>(ByNone, TDuplicates::Error, true);
+    walk.acrossDisks = !walk.separate && MultiDisk();
+    walk.promisedCount = walk.valid ? end_.TotalEntries : 0;
+    walk.promisesEntries = walk.valid && (end_.TotalEntries != 0 || end_.CentralSize != 0);
+    walk.bySize = walk.valid && !walk.acrossDisks;
+    walk.directoryEnd = (walk.separate ? 0 : static_cast<int64_t>(end_.CentralOffset)) + end_.CentralSize;
+    walk.total = walk.scanMode ? master_->Count() : end_.TotalEntries;
+
+    WalkDirectory(walk);
+    CheckWalkedDirectory(walk);
+    if (MultiDisk() && end_.CommentLength != 0) ReadSpannedArchiveComment(walk.separate);
+    diskCount_ = end_.ThisDisk + 1;
+    if (walk.separate) currentDisk_ = 0;
+    BuildView();
+    catalogueFile_.reset();
+}
+
+// Finds the end record (with its Zip64 record), in the archive or else in a
+// ".zfc" catalogue file beside it, and puts the catalogue stream at the
+// directory's start. Without an end record the entries come from the local
+// headers, as the incomplete-archive mode allows.
+TBatchUnZip::TDirectoryWalk TBatchUnZip::LocateDirectory() {
+    TDirectoryWalk walk;
+    walk.valid = LocateEndCentral(*archive_, end_);
     // A Zip64 end record holds the values the end record marks as all ones.
     int64_t directoryEnd64 = -1;
     TZip64End zip64;
-    if (valid && ReadZip64End(*archive_, end_.CommentPosition - kEndRecordSize, zip64)) {
+    if (walk.valid && ReadZip64End(*archive_, end_.CommentPosition - kEndRecordSize, zip64)) {
         directoryEnd64 = zip64.Position;
         ApplyZip64End(zip64, end_.CentralSize, end_.CentralOffset, end_.TotalEntries);
         if (end_.EntriesOnDisk == 0xFFFF) end_.EntriesOnDisk = end_.TotalEntries;
     }
-    valid = valid && EndRecordIsValid(end_);
-    if (!valid) {
+    walk.valid = walk.valid && EndRecordIsValid(end_);
+    if (!walk.valid) {
         const std::string catalogueName = ChangeFileExt(zipName_, ".zfc");
         if (FileExists(catalogueName)) {
             catalogueFile_ = std::make_unique<TLongNameFileStream>(catalogueName, fmOpenRead);
-            if (LocateEndCentral(*catalogueFile_, end_)) separate = valid = true;
+            if (LocateEndCentral(*catalogueFile_, end_)) walk.separate = walk.valid = true;
             else catalogueFile_.reset();
         }
     }
-    if (!valid) {
+    if (!walk.valid) {
         end_ = TEndCentral{};
         if (OnInCompleteZip) OnInCompleteZip(*this, IncompleteZipMode);
         if (IncompleteZipMode == izAssumeNotAZip) throw ENotAZipFile();
         if (IncompleteZipMode == izAssumeMulti) throw EIncompleteZip();
-        scanLocalHeadersOrFail();
-        scanMode = true;
-    } else {
-        currentDisk_ = separate ? 0 : end_.ThisDisk;
-        diskKind_ = TDiskKind::Single;
-        if (end_.ThisDisk != 0) {
-            const std::string drive = UpperAscii(zipName_.substr(0, 3));
-            diskKind_ = drive.size() >= 2 && drive[1] == ':' && DriveIsRemovable(drive) ? TDiskKind::Removable
-                                                                                         : TDiskKind::SplitFiles;
-        }
-        if (!separate && !MultiDisk()) {
-            const int64_t directoryEnd = directoryEnd64 >= 0 ? directoryEnd64 : end_.CommentPosition - kEndRecordSize;
-            offsetShift_ = DirectoryShift(*archive_, directoryEnd, end_.CentralSize, end_.CentralOffset);
-            end_.CentralOffset += static_cast<uint32_t>(offsetShift_);
-        }
-        if (end_.TotalEntries >= 1) {
-            if (!separate && MultiDisk() && end_.StartDisk != currentDisk_) OpenDisk(end_.StartDisk + 1);
-            CatalogueStream().SetPosition(separate ? 0 : end_.CentralOffset);
-        }
+        ScanLocalHeadersOrFail();
+        walk.scanMode = true;
+        return walk;
     }
-    if (!master_) master_ = std::make_unique<TSortedZip>(ByNone, TDuplicates::Error, true);
+    currentDisk_ = walk.separate ? 0 : end_.ThisDisk;
+    diskKind_ = TDiskKind::Single;
+    if (end_.ThisDisk != 0) {
+        const std::string drive = UpperAscii(zipName_.substr(0, 3));
+        diskKind_ = drive.size() >= 2 && drive[1] == ':' && DriveIsRemovable(drive) ? TDiskKind::Removable
+                                                                                     : TDiskKind::SplitFiles;
+    }
+    if (!walk.separate && !MultiDisk()) {
+        const int64_t directoryEnd = directoryEnd64 >= 0 ? directoryEnd64 : end_.CommentPosition - kEndRecordSize;
+        offsetShift_ = DirectoryShift(*archive_, directoryEnd, end_.CentralSize, end_.CentralOffset);
+        end_.CentralOffset += static_cast<uint32_t>(offsetShift_);
+    }
+    if (end_.TotalEntries >= 1) {
+        if (!walk.separate && MultiDisk() && end_.StartDisk != currentDisk_) OpenDisk(end_.StartDisk + 1);
+        CatalogueStream().SetPosition(walk.separate ? 0 : end_.CentralOffset);
+    }
+    return walk;
+}
 
-    const bool acrossDisks = !separate && MultiDisk();
-    // What the end record promises, before a scan replaces it.
-    const uint16_t promisedCount = valid ? end_.TotalEntries : 0;
-    const bool promisesEntries = valid && (end_.TotalEntries != 0 || end_.CentralSize != 0);
-    // In one file the directory is read to its end by its size, whatever the
-    // 16-bit count says (it wraps beyond 65535 entries).
-    const bool bySize = valid && !acrossDisks;
-    const int64_t directoryEnd = (separate ? 0 : static_cast<int64_t>(end_.CentralOffset)) + end_.CentralSize;
-    int total = scanMode ? master_->Count() : end_.TotalEntries;
-    TZipHeaderInfo* previous = nullptr;
-    int count = 0;
-    // The central directory cannot be trusted: go on with the local headers.
-    auto restartFromLocalHeaders = [&] {
-        scanLocalHeadersOrFail();
-        scanMode = true;
-        total = master_->Count();
-        count = 0;
-        previous = nullptr;
-    };
-    // One file: the directory ends where its size says; the count only
-    // decides where that size falls short. Else the count decides.
-    auto directoryRead = [&] {
-        if (scanMode || !bySize) return count >= total;
-        return CatalogueStream().Position() >= directoryEnd && (count >= total || total == 0xFFFF);
-    };
-    auto moreToRead = [&] {
-        if (scanMode || !bySize) return count < total;
-        return CatalogueStream().Position() < directoryEnd || (count < total && total != 0xFFFF);
-    };
-    while (moreToRead()) {
+// Rebuilds the catalogue from the local headers; without any the file is bad.
+void TBatchUnZip::ScanLocalHeadersOrFail() {
+    if (!ScanLocalHeaders()) {
+        ClearCatalogue();
+        throw EBadZipFile();
+    }
+}
+
+// Reads central headers until the directory is done. A directory that
+// cannot be read is given up for the local headers, whose entries its
+// headers then complete.
+void TBatchUnZip::WalkDirectory(TDirectoryWalk& walk) {
+    while (!walk.Finished(CatalogueStream().Position())) {
         auto record = std::make_unique<TZipHeaderInfo>();
-        bool read = ReadCentralRecord(*record, acrossDisks && !scanMode);
-        if (!read && previous && previous->CentralExtraLength != 0) {
+        const bool acrossDisks = walk.acrossDisks && !walk.scanMode;
+        bool read = ReadCentralRecord(*record, acrossDisks);
+        if (!read && walk.previous && walk.previous->CentralExtraLength != 0) {
             // The previous header's extra length was wrong: step back over it.
-            CatalogueStream().Seek(-static_cast<int64_t>(previous->CentralExtraLength), TSeekOrigin::Current);
-            previous->CentralExtraLength = 0;
-            read = ReadCentralRecord(*record, acrossDisks && !scanMode);
+            CatalogueStream().Seek(-static_cast<int64_t>(walk.previous->CentralExtraLength), TSeekOrigin::Current);
+            walk.previous->CentralExtraLength = 0;
+            read = ReadCentralRecord(*record, acrossDisks);
         }
         if (!read) {
-            if (scanMode || directoryRead() || (bySize && count >= total)) break;
+            if (walk.scanMode || walk.Finished(CatalogueStream().Position()) ||
+                (walk.bySize && walk.count >= walk.total))
+                break;
             if (MultiDisk()) {
                 ClearCatalogue();
                 throw EBadZipFile();
             }
-            restartFromLocalHeaders();
+            // The central directory cannot be trusted: go on with the local headers.
+            ScanLocalHeadersOrFail();
+            walk.scanMode = true;
+            walk.total = master_->Count();
+            walk.count = 0;
+            walk.previous = nullptr;
             continue;
         }
-        TZipHeaderInfo* kept = nullptr;
-        if (scanMode) {
-            kept = master_->FindPhysical(record->DiskNumberStart, record->LocalHeaderOffset);
-            // The local header is the truth about its data: a central header
-            // lends its fields only when it names the same entry, and only once.
-            if (kept && (kept->CentralHeaderOffset != 0 || kept->FullName() != record->FullName())) kept = nullptr;
-            if (kept) {
-                const uint32_t offset = kept->LocalHeaderOffset;
-                *kept = *record;
-                kept->LocalHeaderOffset = offset;
-            }
-        } else {
-            try {
-                master_->Add(record.get());
-                kept = record.release();
-            } catch (const EListError&) {
-                // Two central headers name one local header: their data is the same bytes.
-                const TZipHeaderInfo* first = master_->FindPhysical(record->DiskNumberStart, record->LocalHeaderOffset);
-                const std::string names = (first ? first->FullName() : std::string()) + " and " + record->FullName();
-                ClearCatalogue();
-                throw EOverlappedEntries("Overlapped entries (possible zip bomb): " + names);
-            }
-        }
+        TZipHeaderInfo* kept = KeepCentralRecord(record, walk.scanMode);
         const TZipHeaderInfo& header = kept ? *kept : *record;
-        if (kept && acrossDisks && kept->HasComment()) {
+        if (kept && walk.acrossDisks && kept->HasComment()) {
             // Later the disk holding this comment may be gone: read it now.
             SkipCatalogueBytes(header.CentralExtraLength, true);
             ReadCommentHere(*kept, true);
         } else {
-            SkipCatalogueBytes(static_cast<int64_t>(header.CentralExtraLength) + header.CommentLength,
-                               acrossDisks && !scanMode);
+            SkipCatalogueBytes(static_cast<int64_t>(header.CentralExtraLength) + header.CommentLength, acrossDisks);
         }
-        previous = kept && kept->CentralExtraLength != 0 ? kept : nullptr;
-        ++count;
+        walk.previous = kept && kept->CentralExtraLength != 0 ? kept : nullptr;
+        ++walk.count;
     }
+}
 
-    if (promisesEntries && master_->Count() == 0) {
+// Puts a central header into the catalogue and returns the entry it became,
+// or null when it was dropped. After a scan the local header is the truth
+// about its data: a central header lends its fields only to the entry of
+// the same name at its offset, and only once.
+TZipHeaderInfo* TBatchUnZip::KeepCentralRecord(std::unique_ptr<TZipHeaderInfo>& record, bool scanMode) {
+    if (scanMode) {
+        TZipHeaderInfo* kept = master_->FindPhysical(record->DiskNumberStart, record->LocalHeaderOffset);
+        if (!kept || kept->CentralHeaderOffset != 0 || kept->FullName() != record->FullName()) return nullptr;
+        const uint32_t offset = kept->LocalHeaderOffset;
+        *kept = *record;
+        kept->LocalHeaderOffset = offset;
+        return kept;
+    }
+    try {
+        master_->Add(record.get());
+        return record.release();
+    } catch (const EListError&) {
+        // Two central headers name one local header: their data is the same bytes.
+        const TZipHeaderInfo* first = master_->FindPhysical(record->DiskNumberStart, record->LocalHeaderOffset);
+        const std::string names = (first ? first->FullName() : std::string()) + " and " + record->FullName();
+        ClearCatalogue();
+        throw EOverlappedEntries("Overlapped entries (possible zip bomb): " + names);
+    }
+}
+
+// What the walk found against what the end record promised: no entries where
+// some were promised fails the archive, overlapping entries too; a scan or a
+// count that differs is said as a warning.
+void TBatchUnZip::CheckWalkedDirectory(const TDirectoryWalk& walk) {
+    if (walk.promisesEntries && master_->Count() == 0) {
         ClearCatalogue();
         throw EEmptyCatalogue();
     }
     if (!MultiDisk()) CheckOverlaps();
-    if (scanMode) {
+    if (walk.scanMode) {
         Warn("the central directory cannot be read; the entries were taken from the local headers");
-    } else {
-        uint64_t expected = promisedCount;
-        if (promisedCount == 0xFFFF && !MultiDisk()) {
-            // Past 65534 entries the true count is in the Zip64 end record;
-            // without one, 0xFFFF stands for "this many or more".
-            TZip64End zip64;
-            expected = ReadZip64End(separate ? static_cast<TStream&>(*catalogueFile_) : *archive_,
-                                    end_.CommentPosition - kEndRecordSize, zip64)
-                           ? zip64.TotalEntries
-                           : std::max<uint64_t>(static_cast<uint64_t>(count), 0xFFFF);
-        }
-        if (static_cast<uint64_t>(count) != expected)
-            Warn("the end record counts " + std::to_string(expected) + " entries, the central directory holds " +
-                 std::to_string(count));
+        return;
     }
+    uint64_t expected = walk.promisedCount;
+    if (walk.promisedCount == 0xFFFF && !MultiDisk()) {
+        // Past 65534 entries the true count is in the Zip64 end record;
+        // without one, 0xFFFF stands for "this many or more".
+        TZip64End zip64;
+        expected = ReadZip64End(walk.separate ? static_cast<TStream&>(*catalogueFile_) : *archive_,
+                                end_.CommentPosition - kEndRecordSize, zip64)
+                       ? zip64.TotalEntries
+                       : std::max<uint64_t>(static_cast<uint64_t>(walk.count), 0xFFFF);
+    }
+    if (static_cast<uint64_t>(walk.count) != expected)
+        Warn("the end record counts " + std::to_string(expected) + " entries, the central directory holds " +
+             std::to_string(walk.count));
+}
 
-    if (MultiDisk() && end_.CommentLength != 0) {
-        if (!separate && currentDisk_ != end_.ThisDisk) OpenDisk(end_.ThisDisk + 1);
-        TStream& holder = separate ? static_cast<TStream&>(*catalogueFile_) : *archive_;
-        holder.SetPosition(end_.CommentPosition);
-        std::string text(end_.CommentLength, '\0');
-        const int32_t n = holder.Read(text.data(), end_.CommentLength);
-        text.resize(static_cast<size_t>(std::max(n, 0)));
-        end_.Comment = text;
-    }
-    diskCount_ = end_.ThisDisk + 1;
-    if (separate) currentDisk_ = 0;
-    BuildView();
-    catalogueFile_.reset();
+// The archive comment of a multi-volume set, read while its disk is in.
+void TBatchUnZip::ReadSpannedArchiveComment(bool separate) {
+    if (!separate && currentDisk_ != end_.ThisDisk) OpenDisk(end_.ThisDisk + 1);
+    TStream& holder = separate ? static_cast<TStream&>(*catalogueFile_) : *archive_;
+    holder.SetPosition(end_.CommentPosition);
+    std::string text(end_.CommentLength, '\0');
+    const int32_t n = holder.Read(text.data(), end_.CommentLength);
+    text.resize(static_cast<size_t>(std::max(n, 0)));
+    end_.Comment = text;
 }
 
 void TBatchUnZip::Warn(const std::string& text) {

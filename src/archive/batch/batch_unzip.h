@@ -157,8 +157,15 @@ private:
     enum class TDiskKind { Single = 0, Removable = 1, SplitFiles = 2 };
 
     // Catalogue (batch_catalogue.cpp).
+    struct TDirectoryWalk;
     void ReadDirectory();
+    TDirectoryWalk LocateDirectory();
+    void WalkDirectory(TDirectoryWalk& walk);
+    TZipHeaderInfo* KeepCentralRecord(std::unique_ptr<TZipHeaderInfo>& record, bool scanMode);
+    void CheckWalkedDirectory(const TDirectoryWalk& walk);
+    void ReadSpannedArchiveComment(bool separate);
     bool ScanLocalHeaders();
+    void ScanLocalHeadersOrFail();
     void CheckOverlaps();
     void Warn(const std::string& text);
     bool ReadCentralRecord(TZipHeaderInfo& record, bool acrossDisks);
