@@ -295,6 +295,18 @@ void TBatchUnZip::UnZipFolderEntry(int fileIndex, const std::string& destination
     ++extractedCount_;
 }
 
+// What decoding an entry came to: the CRC-32 it computed, whether that
+// matches the catalogue's, and a failure of this entry alone, after which
+// the run goes on with the next one.
+struct TBatchUnZip::TEntryVerdict {
+    uint32_t calculated = 0;
+    bool crcMatches = false;
+    std::optional<TSkipReason> failure;
+};
+
+// One entry, in three steps: the checks that need no output, the target
+// prepared and the data decoded into it, then the verdict put in place and
+// reported.
 void TBatchUnZip::UnZipEntry(int fileIndex) {
     retry_ = false;
     TRunState& r = *run_;
@@ -313,27 +325,8 @@ void TBatchUnZip::UnZipEntry(int fileIndex) {
     bool skip = false;
     if (OnStartUnZip) OnStartUnZip(*this, fileIndex, fName, skip);
     if (skip) return;
-    // Every check that needs no output comes before anything is created.
-    if (!targetStream_ &&
-        JudgeRelativePath(EntryRelativeFolder(r.work) + r.work.FileName) != TNameFault::None) {
-        SkipEntry(srUnsafeName, fName, fileIndex);
-        return;
-    }
     const std::string reported = targetStream_ ? r.work.FullName() : fName;
-    if (!dataThere) {
-        SkipEntry(srDataMissing, reported, fileIndex);
-        return;
-    }
-    if (!HasDecoder(r.work.CompressionMethod)) {
-        SkipEntry(srUnknownMethod, reported, fileIndex);
-        return;
-    }
-    if (!targetStream_) {
-        const std::string folder = FolderOf(fName);
-        if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
-    }
-
-    if (r.work.Encrypted() && !PasswordFits(fileIndex, dataStart)) return;
+    if (!EntryMayBeDecoded(fileIndex, fName, reported, dataThere, dataStart)) return;
 
     std::unique_ptr<TPendingFile> pending;
     int32_t targetAttributes = -1;
@@ -359,32 +352,14 @@ void TBatchUnZip::UnZipEntry(int fileIndex) {
         r.output = &pending->Stream();
     }
 
-    r.crc = kCrc32Start;
-    r.written = 0;
-    bool endedNormally = true;
-    // A failure of this entry alone; the run goes on with the next one.
-    std::optional<TSkipReason> failure;
-    try {
-        DecodeEntry();
-    } catch (const EBiggerThanUncompressed&) {
-        endedNormally = false;
-    } catch (const EFatalUnzipError&) {
-        failure = srDataMissing;
-    } catch (const ECantWriteUCF&) {
-        failure = srWriteError;
-    }
-    const uint32_t calculated = ~r.crc;
-    const bool crcMatches = calculated == r.work.Crc32;
-    // A matching CRC-32 proves nothing about bytes cut off or never there.
-    if (!failure && crcMatches && (!endedNormally || r.written != r.work.UncompressedSize)) failure = srWrongSize;
-
+    TEntryVerdict verdict = DecodeIntoOutput();
     if (pending) {
         std::optional<uint32_t> stamp;
-        const bool good = crcMatches && !failure;
+        const bool good = verdict.crcMatches && !verdict.failure;
         // A day its month lacks names no moment: the file keeps the time it was written.
         if (good && TimeStampHasValidDay(r.work.TimeStamp)) stamp = r.work.TimeStamp;
-        if (!pending->Finish(stamp) && !failure) failure = srWriteError;
-        if (crcMatches && !failure) {
+        if (!pending->Finish(stamp) && !verdict.failure) verdict.failure = srWriteError;
+        if (verdict.crcMatches && !verdict.failure) {
             const bool readOnly = targetAttributes != -1 && (targetAttributes & faReadOnly) != 0;
             if (readOnly) FileSetAttr(fName, static_cast<uint32_t>(targetAttributes) & ~faReadOnly);
             if (!pending->PutInPlace()) {
@@ -396,13 +371,71 @@ void TBatchUnZip::UnZipEntry(int fileIndex) {
         }
         pending.reset();
     }
+    ReportVerdict(fileIndex, fName, reported, verdict);
+}
 
-    if (failure) {
-        SkipEntry(*failure, reported, fileIndex);
-    } else if (crcMatches) {
+// Every check that needs no output, before anything is created: a safe name,
+// data where the local header says, a decoder for the method, the password.
+// The target's folders are made here. False when the entry was skipped.
+bool TBatchUnZip::EntryMayBeDecoded(int fileIndex, const std::string& fName, const std::string& reported,
+                                    bool dataThere, int64_t dataStart) {
+    const TZipHeaderInfo& work = run_->work;
+    if (!targetStream_ && JudgeRelativePath(EntryRelativeFolder(work) + work.FileName) != TNameFault::None) {
+        SkipEntry(srUnsafeName, fName, fileIndex);
+        return false;
+    }
+    if (!dataThere) {
+        SkipEntry(srDataMissing, reported, fileIndex);
+        return false;
+    }
+    if (!HasDecoder(work.CompressionMethod)) {
+        SkipEntry(srUnknownMethod, reported, fileIndex);
+        return false;
+    }
+    if (!targetStream_) {
+        const std::string folder = FolderOf(fName);
+        if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
+    }
+    return !work.Encrypted() || PasswordFits(fileIndex, dataStart);
+}
+
+// Decodes the entry into the run's output and judges it by its CRC-32 and
+// its size.
+TBatchUnZip::TEntryVerdict TBatchUnZip::DecodeIntoOutput() {
+    TRunState& r = *run_;
+    r.crc = kCrc32Start;
+    r.written = 0;
+    TEntryVerdict verdict;
+    bool endedNormally = true;
+    try {
+        DecodeEntry();
+    } catch (const EBiggerThanUncompressed&) {
+        endedNormally = false;
+    } catch (const EFatalUnzipError&) {
+        verdict.failure = srDataMissing;
+    } catch (const ECantWriteUCF&) {
+        verdict.failure = srWriteError;
+    }
+    verdict.calculated = ~r.crc;
+    verdict.crcMatches = verdict.calculated == r.work.Crc32;
+    // A matching CRC-32 proves nothing about bytes cut off or never there.
+    if (!verdict.failure && verdict.crcMatches && (!endedNormally || r.written != r.work.UncompressedSize))
+        verdict.failure = srWrongSize;
+    return verdict;
+}
+
+// Tells the caller how the entry ended. A CRC-32 that does not match an
+// encrypted entry means a wrong password, which the caller may mend for
+// another try.
+void TBatchUnZip::ReportVerdict(int fileIndex, const std::string& fName, const std::string& reported,
+                                const TEntryVerdict& verdict) {
+    const TZipHeaderInfo& work = run_->work;
+    if (verdict.failure) {
+        SkipEntry(*verdict.failure, reported, fileIndex);
+    } else if (verdict.crcMatches) {
         if (OnEndUnZip) OnEndUnZip(*this, fileIndex, fName);
         ++extractedCount_;
-    } else if (r.work.Encrypted()) {
+    } else if (work.Encrypted()) {
         std::string newPassword = ZipPassword;
         if (OnBadPassword) {
             OnBadPassword(*this, fileIndex, newPassword);
@@ -413,10 +446,10 @@ void TBatchUnZip::UnZipEntry(int fileIndex) {
         }
         if (!retry_ && OnSkippingFile) {
             bool retry = false;
-            OnSkippingFile(*this, srBadPassword, r.work.FullName(), fileIndex, retry);
+            OnSkippingFile(*this, srBadPassword, work.FullName(), fileIndex, retry);
         }
     } else if (OnBadCRC) {
-        OnBadCRC(*this, static_cast<int32_t>(calculated), static_cast<int32_t>(r.work.Crc32), fileIndex);
+        OnBadCRC(*this, static_cast<int32_t>(verdict.calculated), static_cast<int32_t>(work.Crc32), fileIndex);
     }
 }
 

@@ -182,8 +182,14 @@ private:
     bool MultiDisk() const { return diskKind_ != TDiskKind::Single; }
 
     // Extraction (batch_extract.cpp).
+    struct TEntryVerdict;
     int Run();
     void UnZipEntry(int fileIndex);
+    bool EntryMayBeDecoded(int fileIndex, const std::string& fName, const std::string& reported, bool dataThere,
+                           int64_t dataStart);
+    TEntryVerdict DecodeIntoOutput();
+    void ReportVerdict(int fileIndex, const std::string& fName, const std::string& reported,
+                       const TEntryVerdict& verdict);
     std::string EntryRelativeFolder(const TZipHeaderInfo& record) const;
     std::string EntryDestDir(const TZipHeaderInfo& record) const;
     bool ReadLocalHeader(int64_t& dataStart);
