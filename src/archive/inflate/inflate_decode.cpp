@@ -103,14 +103,18 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
     const uint32_t* const distanceTable = distanceTree.FastTable();
     const unsigned distanceMain = static_cast<unsigned>(distanceTree.FastMainBits());
     const TBitBuffer distanceMask = LowBits(distanceMain);
-    // Literals one refill serves: with a wide accumulator three (15 bits
-    // each), the entry after the second looked up before any refill; with a
-    // narrow one, one.
+    // The widths the loop peeks at: a code of the longest length, and the
+    // extra bits of the longest length code (16 in Deflate64's length 258
+    // code, else 5).
+    constexpr int kCodeBits = kMaxCodeLength;
+    constexpr int kLengthExtraBits = kDeflate64 ? 16 : 5;
+    // Literals one refill serves: with a wide accumulator three, the entry
+    // after the second looked up before any refill; with a narrow one, one.
     constexpr int kLiterals = kWideBuffer ? 3 : 1;
     // Bits a length code with its extra bits may take, and the bits there
     // are at least when a length code follows literals.
-    constexpr int kLengthBits = kDeflate64 ? 15 + 16 : 15 + 5;
-    constexpr int kBitsAtLength = static_cast<int>(kRefilledBits) - (kLiterals - 1) * 15;
+    constexpr int kLengthBits = kCodeBits + kLengthExtraBits;
+    constexpr int kBitsAtLength = static_cast<int>(kRefilledBits) - (kLiterals - 1) * kCodeBits;
 
     // At least kRefilledBits valid bits afterwards; bits above the count are
     // the stream's next bits or zero.
@@ -125,7 +129,7 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
     };
     // The low n bits of the accumulator, n at most 16.
     auto low = [&](unsigned n) { return static_cast<uint32_t>(bitbuf & ((static_cast<TBitBuffer>(1) << n) - 1)); };
-    // The entry of the code at the accumulator's start; 15 bits must be valid.
+    // The entry of the code at the accumulator's start; kCodeBits bits must be valid.
     auto lookup = [&](const uint32_t* table, TBitBuffer mask, unsigned mainBits) {
         uint32_t entry = table[bitbuf & mask];
         if (entry & Tree::kFastSubTable) {
@@ -170,10 +174,16 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
         }
         if (entry & Tree::kFastStop) break;
 
-        // A match; undone when its distance is not one to take here.
+        // A match; undone, back to its length code, when its distance is
+        // not one to take here, so the step-by-step path decodes it again.
         const uint8_t* const matchNext = next;
         const TBitBuffer matchBits = bitbuf;
         const unsigned matchCount = bitsleft;
+        auto undoMatch = [&] {
+            next = matchNext;
+            bitbuf = matchBits;
+            bitsleft = matchCount;
+        };
         const unsigned lengthExtra = Tree::FastExtraBits(entry);
         uint32_t length = Tree::FastValue(entry);
         if (kBitsAtLength >= kLengthBits || bitsleft >= static_cast<unsigned>(kLengthBits)) {
@@ -186,12 +196,10 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
             consume(lengthExtra);
         }
 
-        if (bitsleft < 15) refill();
+        if (bitsleft < static_cast<unsigned>(kCodeBits)) refill();
         entry = lookup(distanceTable, distanceMask, distanceMain);
         if (entry & Tree::kFastStop) {
-            next = matchNext;
-            bitbuf = matchBits;
-            bitsleft = matchCount;
+            undoMatch();
             break;
         }
         consume(codeLengthOf(entry));
@@ -199,9 +207,7 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
         if (bitsleft < distanceExtra) refill();
         const uint32_t distance = Tree::FastValue(entry) + low(distanceExtra);
         if (distance > static_cast<size_t>(op - base)) {
-            next = matchNext;
-            bitbuf = matchBits;
-            bitsleft = matchCount;
+            undoMatch();
             break;
         }
         consume(distanceExtra);
