@@ -28,6 +28,7 @@
 #include "app/main_form.h"
 #include "app/uninstaller.h"
 #include "platform/files.h"
+#include "platform/with_cleanup.h"
 
 namespace {
 
@@ -64,20 +65,19 @@ void TForm1::RunInstallation() {
     installing_ = true;
     SpeedButton1.SetEnabled(false);
     drv.SetEnabled(false);
-    auto endRun = [this] {
-        installing_ = false;
-        SpeedButton1.SetEnabled(true);
-        drv.SetEnabled(true);
-    };
-    try {
-        Install();
-    } catch (const ELeaving&) {
-        // The user left while the payload was extracted; the application is ending.
-    } catch (...) {
-        endRun();
-        throw;
-    }
-    endRun();
+    WithCleanup(
+        [this] {
+            try {
+                Install();
+            } catch (const ELeaving&) {
+                // The user left while the payload was extracted; the application is ending.
+            }
+        },
+        [this] {
+            installing_ = false;
+            SpeedButton1.SetEnabled(true);
+            drv.SetEnabled(true);
+        });
 }
 
 void TForm1::Install() {

@@ -15,6 +15,7 @@
 #include "archive/format/entry_names.h"
 #include "platform/ascii_case.h"
 #include "platform/rounded_percent.h"
+#include "platform/with_cleanup.h"
 #include "platform/files.h"
 
 namespace {
@@ -82,34 +83,23 @@ private:
 int TBatchUnZip::UnZipFiles() {
     ReadCatalogue();
     OpenArchive();
-    int result = 0;
-    try {
-        result = Run();
-    } catch (...) {
-        CloseArchive();
-        throw;
-    }
-    CloseArchive();
-    return result;
+    return WithCleanup([&] { return Run(); }, [&] { CloseArchive(); });
 }
 
 int TBatchUnZip::UnZipToMemory(TStream* Stream, const std::string& Name) {
     const size_t first = Name.find_first_not_of(' ');
     if (!Stream || first == std::string::npos) return 0;
     targetStream_ = Stream;
-    int result = 0;
-    try {
-        OpenArchive();
-        FilesList.assign(1, Name);
-        result = Run();
-    } catch (...) {
-        targetStream_ = nullptr;
-        CloseArchive();
-        throw;
-    }
-    targetStream_ = nullptr;
-    CloseArchive();
-    return result;
+    return WithCleanup(
+        [&] {
+            OpenArchive();
+            FilesList.assign(1, Name);
+            return Run();
+        },
+        [&] {
+            targetStream_ = nullptr;
+            CloseArchive();
+        });
 }
 
 // ---- The run -----------------------------------------------------------------
@@ -123,15 +113,10 @@ int TBatchUnZip::Run() {
         run_.reset();
         FilesList.clear();
         view_ = ownView;
-        try {
-            if (OnUnZipComplete) OnUnZipComplete(*this, extractedCount_);
-        } catch (...) {
-            KeepZipOpen = keepWasSet;
-            throw;
-        }
-        KeepZipOpen = keepWasSet;
+        WithCleanup([&] { if (OnUnZipComplete) OnUnZipComplete(*this, extractedCount_); },
+                    [&] { KeepZipOpen = keepWasSet; });
     };
-    try {
+    WithCleanup([&] {
         run_ = std::make_unique<TRunState>();
         if (!destDir_.empty() && !DirectoryExists(destDir_)) ForceDirectories(destDir_);
         // A multi-disk set is read in physical order, disk after disk.
@@ -149,11 +134,7 @@ int TBatchUnZip::Run() {
                 while (retry_ && view_ && i < view_->Count());
             }
         }
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
+    }, finish);
     return extractedCount_;
 }
 

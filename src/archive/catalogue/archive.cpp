@@ -3,6 +3,7 @@
 
 #include "archive/format/archive_errors.h"
 #include "platform/files.h"
+#include "platform/with_cleanup.h"
 
 namespace {
 
@@ -61,16 +62,14 @@ void TArchive::Release() {
 
 void TArchive::LoadCatalogue() {
     Acquire();
-    try {
-        ReadCatalogue();
-        status_ = TArchiveStatus::Idle;
-    } catch (...) {
-        if (OnLoadFinished) OnLoadFinished(*this);
-        Release();
-        throw;
-    }
-    if (OnLoadFinished) OnLoadFinished(*this);
-    Release();
+    WithCleanup(
+        [&] {
+            ReadCatalogue();
+            status_ = TArchiveStatus::Idle;
+        },
+        [&] {
+            WithCleanup([&] { if (OnLoadFinished) OnLoadFinished(*this); }, [&] { Release(); });
+        });
 }
 
 void TArchive::ReportCatalogueProgress(uint8_t percent) {
@@ -99,18 +98,18 @@ void TArchive::ExtractMemberToStream(const std::string& name, TStream* target) {
     if (index < 0) return;
     TArchiveItem& item = *items_[static_cast<size_t>(index)];
     Acquire();
-    struct TReleaser {
-        TArchive& archive;
-        ~TReleaser() { archive.Release(); }
-    } releaser{*this};
-    bool confirm = true;
-    if (OnConfirmItem) OnConfirmItem(*this, item, kProcessExtract, confirm);
-    if (!confirm) return;
-    currentItem_ = &item;
-    try {
-        ExtractItemToStream(item, target);
-    } catch (...) {
-        const TItemFailure failure = ClassifyCurrentException();
-        if (ItemFailed) ItemFailed(*this, item, kProcessExtract, failure.errorClass, failure.errorCode);
-    }
+    WithCleanup(
+        [&] {
+            bool confirm = true;
+            if (OnConfirmItem) OnConfirmItem(*this, item, kProcessExtract, confirm);
+            if (!confirm) return;
+            currentItem_ = &item;
+            try {
+                ExtractItemToStream(item, target);
+            } catch (...) {
+                const TItemFailure failure = ClassifyCurrentException();
+                if (ItemFailed) ItemFailed(*this, item, kProcessExtract, failure.errorClass, failure.errorCode);
+            }
+        },
+        [&] { Release(); });
 }
