@@ -27,11 +27,13 @@ void TZipHeaderInfo::SetStoredName(const std::string& name) {
     NameLength = static_cast<uint16_t>(Directory.size() + FileName.size());
 }
 
+namespace {
+
 // The DOS time and date as one stamp, time in the low half.
 uint32_t StampOf(const TZipFileHeader& h) { return ClampTimeStamp(static_cast<uint32_t>(h.Date) << 16 | h.Time); }
 
-void FillFromCentralHeader(TZipHeaderInfo& r, const TZipDirectoryFileHeader& h, std::string name, bool oemConvert) {
-    r.VersionMadeBy = h.VersionMadeBy;
+// The fields both headers hold.
+void FillShared(TZipHeaderInfo& r, const TZipFileHeader& h) {
     r.VersionNeeded = h.VersionNeeded;
     r.Flags = h.Flags;
     r.CompressionMethod = h.Method;
@@ -39,6 +41,13 @@ void FillFromCentralHeader(TZipHeaderInfo& r, const TZipDirectoryFileHeader& h, 
     r.Crc32 = h.Crc32;
     r.CompressedSize = static_cast<int32_t>(h.CompressedSize);
     r.UncompressedSize = static_cast<int32_t>(h.UncompressedSize);
+}
+
+}  // namespace
+
+void FillFromCentralHeader(TZipHeaderInfo& r, const TZipDirectoryFileHeader& h, std::string name, bool oemConvert) {
+    FillShared(r, h);
+    r.VersionMadeBy = h.VersionMadeBy;
     r.CentralExtraLength = h.ExtraLength;
     r.LocalExtraLength = 0;
     r.CommentLength = h.CommentLength;
@@ -52,14 +61,8 @@ void FillFromCentralHeader(TZipHeaderInfo& r, const TZipDirectoryFileHeader& h, 
 }
 
 void FillFromLocalHeader(TZipHeaderInfo& r, const TZipLocalFileHeader& h, std::string name, bool oemConvert) {
+    FillShared(r, h);
     r.VersionMadeBy = 0;
-    r.VersionNeeded = h.VersionNeeded;
-    r.Flags = h.Flags;
-    r.CompressionMethod = h.Method;
-    r.TimeStamp = StampOf(h);
-    r.Crc32 = h.Crc32;
-    r.CompressedSize = static_cast<int32_t>(h.CompressedSize);
-    r.UncompressedSize = static_cast<int32_t>(h.UncompressedSize);
     r.CentralExtraLength = 0;
     r.LocalExtraLength = h.ExtraLength;
     r.CommentLength = 0;

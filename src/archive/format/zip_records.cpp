@@ -27,9 +27,7 @@ bool ReadText(TStream& stream, uint16_t n, std::string& out) {
 
 }  // namespace
 
-void TZipLocalFileHeader::ReadFixed(const uint8_t* bytes) {
-    TFieldCursor f(bytes);
-    Signature = f.U32();
+void TZipFileHeader::ReadSharedFields(TFieldCursor& f) {
     VersionNeeded = f.U16();
     Flags = f.U16();
     Method = f.U16();
@@ -40,6 +38,12 @@ void TZipLocalFileHeader::ReadFixed(const uint8_t* bytes) {
     UncompressedSize = f.U32();
     NameLength = f.U16();
     ExtraLength = f.U16();
+}
+
+void TZipLocalFileHeader::ReadFixed(const uint8_t* bytes) {
+    TFieldCursor f(bytes);
+    Signature = f.U32();
+    ReadSharedFields(f);
 }
 
 bool TZipLocalFileHeader::Read(TStream& stream) {
@@ -53,16 +57,7 @@ void TZipDirectoryFileHeader::ReadFixed(const uint8_t* bytes) {
     TFieldCursor f(bytes);
     Signature = f.U32();
     VersionMadeBy = f.U16();
-    VersionNeeded = f.U16();
-    Flags = f.U16();
-    Method = f.U16();
-    Time = f.U16();
-    Date = f.U16();
-    Crc32 = f.U32();
-    CompressedSize = f.U32();
-    UncompressedSize = f.U32();
-    NameLength = f.U16();
-    ExtraLength = f.U16();
+    ReadSharedFields(f);
     CommentLength = f.U16();
     DiskNumberStart = f.U16();
     InternalAttributes = f.U16();

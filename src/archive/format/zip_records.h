@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/little_endian.h"
 #include "platform/stream.h"
 
 // Signatures. The end record's is built at run time (see EndRecordSignature)
@@ -69,6 +70,10 @@ struct TZipFileHeader {
 
     bool IsValid() const { return Signature == ExpectedSignature; }
     bool Encrypted() const { return (Flags & kFlagEncrypted) != 0; }
+
+protected:
+    // The fields both headers lay out alike, version needed to extra length.
+    void ReadSharedFields(TFieldCursor& fields);
 };
 
 struct TZipLocalFileHeader : TZipFileHeader {
