@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/little_endian.h"
 #include "platform/toolkit/shortcut_link.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/win32/toolkit_win32.h"
@@ -58,7 +59,7 @@ TReadLink ReadLink(const std::string& fileName) {
     // Some link objects read every show command back as normal; the file's
     // header holds it at offset 0x3C.
     const Bytes file = ReadWholeFile(fileName);
-    if (file.size() >= 0x40) read.ShowCmd = file[0x3C] | file[0x3D] << 8 | file[0x3E] << 16 | file[0x3F] << 24;
+    if (file.size() >= 0x40) read.ShowCmd = static_cast<int>(GetLE32(file.data() + 0x3C));
     return read;
 }
 
