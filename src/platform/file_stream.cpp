@@ -20,11 +20,11 @@ int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin) {
 FileHandle OpenFileHandle(const std::string& fileName, uint16_t mode) {
     if (mode == fmCreate) {
         const FileHandle handle = FileCreate(fileName);
-        if (handle == InvalidFileHandle) throw EFCreateError("Cannot create file \"" + fileName + "\"");
+        if (handle == InvalidFileHandle) throw EFCreateError("Cannot create file \"" + HostPath(fileName) + "\"");
         return handle;
     }
     const FileHandle handle = FileOpen(fileName, mode);
-    if (handle == InvalidFileHandle) throw EFOpenError("Cannot open file \"" + fileName + "\"");
+    if (handle == InvalidFileHandle) throw EFOpenError("Cannot open file \"" + HostPath(fileName) + "\"");
     return handle;
 }
 

@@ -339,3 +339,21 @@ TEST(StubzipHostile, EveryCaseFailsByNameAndLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// An archive that cannot be opened is named as the command line gave it,
+// in the message of every command, not in the archive code's own form.
+TEST(StubzipMessages, NameAnArchiveThatCannotBeOpenedAsGiven) {
+    const std::string given = HostPath(ScratchDir("messages") + "\\missing.zip");
+    const std::vector<std::vector<std::string>> commands = {
+        {"list", given}, {"cat", given, "a.txt"}, {"test", given}, {"extract", given, HostPath(ScratchDir("messages"))}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front());
+        const TRun run = Stubzip(command);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("Cannot open file \"" + given + "\""), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
