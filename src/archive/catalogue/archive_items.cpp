@@ -36,12 +36,18 @@ void TArchiveItemList::Add(TArchiveItem* item) {
 }
 
 int TArchiveItemList::IndexOf(const std::string& name) const {
+    // A member of exactly that name wins over one that differs in the case of
+    // its letters; among those, the one the chain holds first.
+    TArchiveItem* found = nullptr;
     for (TArchiveItem* item = buckets_[BucketOf(name)]; item != nullptr; item = item->NextInBucket) {
-        if (!SameTextAscii(item->Name(), name)) continue;
-        const auto at = std::find(items_.begin(), items_.end(), item);
-        return static_cast<int>(at - items_.begin());
+        if (item->Name() == name) {
+            found = item;
+            break;
+        }
+        if (!found && SameTextAscii(item->Name(), name)) found = item;
     }
-    return -1;
+    if (found == nullptr) return -1;
+    return static_cast<int>(std::find(items_.begin(), items_.end(), found) - items_.begin());
 }
 
 void TArchiveItemList::Clear() {

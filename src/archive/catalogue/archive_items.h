@@ -64,8 +64,9 @@ public:
     // Appends the item and links it in front of its bucket's chain. The list
     // does not own the item.
     void Add(TArchiveItem* item);
-    // The index of the member of that name (ASCII letters match in any case),
-    // the latest in the list when several do; -1 when none.
+    // The index of the member of that name: exactly that name if there is
+    // one, else one whose ASCII letters match in any case (the latest in the
+    // list when several do); -1 when none.
     int IndexOf(const std::string& name) const;
 
     size_t Count() const { return items_.size(); }
