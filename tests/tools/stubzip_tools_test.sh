@@ -156,5 +156,15 @@ status=$?
 [ $status -eq 11 ] || fail "a pattern that selects nothing gave status $status, not 11"
 case $said in *"no entry matches"*) ;; *) fail "a pattern that selects nothing said: $said" ;; esac
 
+# A symbolic link (zip -y keeps it as one) comes out as a file holding its
+# target, with a warning; the file it points to is never touched.
+rm -rf "$work/out/link" "$work/linked" && mkdir -p "$work/linked"
+(cd "$work/linked" && ln -s ../tree/a.txt link.txt && zip -q -y "$made/link.zip" link.txt) || fail "making link.zip"
+said=$("${stubzip[@]}" extract "$made/link.zip" "$work/out/link" 2>&1) || fail "extract link.zip (status $?)"
+{ [ -f "$work/out/link/link.txt" ] && [ ! -L "$work/out/link/link.txt" ] &&
+    [ "$(cat "$work/out/link/link.txt")" = "../tree/a.txt" ]; } || fail "the link did not come out as a file of its target"
+case $said in *"link.txt: warning: a symbolic link"*) ;; *) fail "extracting a link said: $said" ;; esac
+[ "$(cat "$work/tree/a.txt")" = "hello" ] || fail "the link's target changed"
+
 echo "stubzip agrees on $checked members of tool-made archives; $failures failures"
 [ $failures -eq 0 ] && [ $checked -gt 0 ]

@@ -91,6 +91,12 @@ public:
                 Fail(z, index, SkipText(reason));
             }
         };
+        // A link is never made or followed; the user learns what became of it.
+        zip.OnEndUnZip = [this](TBatchUnZip& z, int index, const std::string& fileName) {
+            if (!fileName.empty() && z.Entry(index).IsSymbolicLink())
+                Say("stubzip: " + DisplayName(z, index) +
+                    ": warning: a symbolic link, extracted as a file that holds its target");
+        };
         // The catalogue stays usable: a warning alone fails nothing.
         zip.OnCatalogueWarning = [this](TBatchUnZip&, const std::string& text) {
             Say("stubzip: warning: " + text);

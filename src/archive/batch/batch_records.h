@@ -38,6 +38,12 @@ struct TZipHeaderInfo {
     bool HasDataDescriptor() const { return (Flags & kFlagDataDescriptor) != 0; }
     bool HasComment() const { return CommentLength != 0; }
     bool IsFolder() const { return FileName.empty(); }
+    // A symbolic link made on a Unix host (host byte 3, file type 0xA000 in
+    // the high half of the attributes): its data is the link's target. It is
+    // extracted as a regular file holding that text, never as a link.
+    bool IsSymbolicLink() const {
+        return (VersionMadeBy >> 8) == 3 && ((ExternalAttributes >> 16) & 0xF000) == 0xA000;
+    }
     std::string FullName() const { return Directory + FileName; }
 
     // Split a stored name (separators already backslashes) into folder part
