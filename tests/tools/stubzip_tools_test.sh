@@ -136,6 +136,39 @@ python-BZIP2.zip unsupported compression method 12 (bzip2)
 python-LZMA.zip unsupported compression method 14 (LZMA)
 TABLE
 
+# ---- Zip64 beyond the 32-bit fields ------------------------------------------
+
+# A member above 4 GiB (zeros, so the archive stays a few MB) and an archive
+# of more than 65,535 entries, as python3's zipfile writes them with Zip64
+# records. The batch face (test) and the catalogue face (cat) read them whole.
+big=$((4 * 1024 * 1024 * 1024 + 12345))
+make_archive big.zip python3 -c 'import sys, zipfile
+size, chunk = int(sys.argv[2]), bytes(1 << 24)
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+    with z.open("zeros.bin", "w", force_zip64=True) as out:
+        while size:
+            n = min(size, len(chunk)); out.write(chunk[:n]); size -= n
+    z.writestr("after.txt", "after the big one\n")' "$made/big.zip" "$big"
+listed=$("${stubzip[@]}" list "$made/big.zip" | tr -d '\r' | cut -f1,2 | tr '\t' ' ')
+[ "$listed" = "zeros.bin $big
+after.txt 18" ] || fail "list big.zip said: $listed"
+"${stubzip[@]}" test "$made/big.zip" >"$work/out/big-test.txt" 2>&1 || fail "test big.zip (status $?)"
+grep -q "2 of 2 entries tested OK" "$work/out/big-test.txt" || fail "test big.zip said: $(cat "$work/out/big-test.txt")"
+[ "$("${stubzip[@]}" cat "$made/big.zip" zeros.bin | wc -c)" = "$big" ] || fail "cat of the 4 GiB member"
+[ "$("${stubzip[@]}" cat "$made/big.zip" after.txt)" = "after the big one" ] || fail "cat of the member after it"
+checked=$((checked + 2))
+
+make_archive many.zip python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for i in range(70000): z.writestr("many/%05d.txt" % i, str(i))
+    z.writestr("last.txt", "the last one")' "$made/many.zip"
+"${stubzip[@]}" list "$made/many.zip" | tr -d '\r' | cut -f1 >"$work/out/many-ours.txt"
+python_names "$made/many.zip" >"$work/out/many-theirs.txt"
+cmp -s "$work/out/many-ours.txt" "$work/out/many-theirs.txt" || fail "list many.zip"
+"${stubzip[@]}" test "$made/many.zip" 2>&1 | grep -q "70001 of 70001 entries tested OK" || fail "test many.zip"
+[ "$("${stubzip[@]}" cat "$made/many.zip" last.txt)" = "the last one" ] || fail "cat of entry 70,001"
+checked=$((checked + 2))
+
 # ---- The tool's own edges ----------------------------------------------------
 
 for option in --help -h; do

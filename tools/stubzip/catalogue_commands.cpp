@@ -58,8 +58,8 @@ int RunList(int argc, char** argv) {
     if (!archive) return kExitArchiveFailed;
     for (size_t i = 0; i < archive->Count(); ++i) {
         const TZipItem& item = archive->ZipItem(i);
-        std::printf("%s\t%u\t%u\t%u\t%08x\t%s\n", item.Name().c_str(), static_cast<unsigned>(item.UncompressedSize()),
-                    static_cast<unsigned>(item.CompressedSize()), static_cast<unsigned>(item.Method()),
+        std::printf("%s\t%s\t%s\t%u\t%08x\t%s\n", item.Name().c_str(), std::to_string(item.UncompressedSize()).c_str(),
+                    std::to_string(item.CompressedSize()).c_str(), static_cast<unsigned>(item.Method()),
                     static_cast<unsigned>(item.Crc32()), item.Encrypted() ? "E" : "-");
     }
     return kExitOk;

@@ -310,19 +310,22 @@ bool TBatchUnZip::ReadCentralRecord(TZipHeaderInfo& record, bool acrossDisks) {
         return fail();
     FillFromCentralHeader(record, fixed, std::move(name), OEMConvert);
     if (!acrossDisks && record.CentralExtraLength != 0 &&
-        (record.UncompressedSize == -1 || record.CompressedSize == -1 || record.LocalHeaderOffset == 0xFFFFFFFFu)) {
+        (record.UncompressedSize == 0xFFFFFFFF || record.CompressedSize == 0xFFFFFFFF ||
+         record.LocalHeaderOffset == 0xFFFFFFFFu)) {
         // Zip64 values stand in the extra field, which the walk skips after.
         std::string extra(record.CentralExtraLength, '\0');
         const int32_t n = stream.Read(extra.data(), record.CentralExtraLength);
         stream.Seek(-std::max(n, 0), TSeekOrigin::Current);
         extra.resize(static_cast<size_t>(std::max(n, 0)));
-        auto uncompressed = static_cast<uint32_t>(record.UncompressedSize);
-        auto compressed = static_cast<uint32_t>(record.CompressedSize);
+        auto uncompressed = static_cast<uint64_t>(record.UncompressedSize);
+        auto compressed = static_cast<uint64_t>(record.CompressedSize);
         ApplyZip64Extra(extra, uncompressed, compressed, &record.LocalHeaderOffset);
-        record.UncompressedSize = static_cast<int32_t>(uncompressed);
-        record.CompressedSize = static_cast<int32_t>(compressed);
+        // Past what a signed 64-bit size holds no archive is real: such a
+        // size stays marked, and the entry's data cannot be found.
+        if (uncompressed <= INT64_MAX) record.UncompressedSize = static_cast<int64_t>(uncompressed);
+        if (compressed <= INT64_MAX) record.CompressedSize = static_cast<int64_t>(compressed);
     }
-    record.LocalHeaderOffset += static_cast<uint32_t>(offsetShift_);
+    record.LocalHeaderOffset += static_cast<uint64_t>(offsetShift_);
     record.CentralHeaderOffset = static_cast<uint32_t>(start);
     return true;
 }
@@ -342,7 +345,7 @@ bool TBatchUnZip::ReadLocalRecord(TZipHeaderInfo& record) {
     if (archive_->Read(name.data(), static_cast<int32_t>(name.size())) != static_cast<int32_t>(name.size()))
         return fail();
     FillFromLocalHeader(record, fixed, std::move(name), OEMConvert);
-    record.LocalHeaderOffset = static_cast<uint32_t>(start);
+    record.LocalHeaderOffset = static_cast<uint64_t>(start);
     return true;
 }
 
@@ -508,7 +511,7 @@ TZipHeaderInfo* TBatchUnZip::KeepCentralRecord(std::unique_ptr<TZipHeaderInfo>& 
     if (scanMode) {
         TZipHeaderInfo* kept = master_->FindPhysical(record->DiskNumberStart, record->LocalHeaderOffset);
         if (!kept || kept->CentralHeaderOffset != 0 || kept->FullName() != record->FullName()) return nullptr;
-        const uint32_t offset = kept->LocalHeaderOffset;
+        const uint64_t offset = kept->LocalHeaderOffset;
         *kept = *record;
         kept->LocalHeaderOffset = offset;
         return kept;
@@ -576,14 +579,14 @@ void TBatchUnZip::CheckOverlaps() {
     for (int i = 0; i < master_->Count(); ++i) {
         const TZipHeaderInfo& record = *master_->Items(i);
         uint8_t bytes[kLocalHeaderSize];
-        archive_->SetPosition(record.LocalHeaderOffset);
+        archive_->SetPosition(static_cast<int64_t>(record.LocalHeaderOffset));
         // An entry without its local header is refused when it is extracted.
         if (archive_->Read(bytes, kLocalHeaderSize) != kLocalHeaderSize) continue;
         TZipLocalFileHeader header;
         header.ReadFixed(bytes);
         if (!header.IsValid()) continue;
-        spans.push_back(SpanFromLocalHeader(record.LocalHeaderOffset, header,
-                                            static_cast<uint32_t>(record.CompressedSize), static_cast<size_t>(i)));
+        spans.push_back(SpanFromLocalHeader(static_cast<int64_t>(record.LocalHeaderOffset), header,
+                                            static_cast<uint64_t>(record.CompressedSize), static_cast<size_t>(i)));
     }
     if (const auto pair = FindOverlap(std::move(spans))) {
         const std::string names =
@@ -624,7 +627,7 @@ bool TBatchUnZip::ScanLocalHeaders() {
         auto record = std::make_unique<TZipHeaderInfo>();
         if (!ReadLocalRecord(*record)) break;
         // Sizes are taken as unsigned so the walk only ever moves forward.
-        int64_t skip = static_cast<int64_t>(static_cast<uint32_t>(record->CompressedSize)) + record->LocalExtraLength;
+        int64_t skip = record->CompressedSize + record->LocalExtraLength;
         if (record->HasDataDescriptor()) skip += 16;
         const int64_t next = archive_->Position() + skip;
         try {

@@ -163,8 +163,10 @@ void TBatchUnZip::DecodeEntry() {
     try {
         if (kind == TDecoderKind::Legacy) {
             TLegacyDecoder decoder(input, nullptr, output);
-            decoder.CompressedSize = static_cast<uint32_t>(std::max<int64_t>(r.compressedLeft, 0));
-            decoder.UncompressedSize = static_cast<uint32_t>(r.work.UncompressedSize);
+            // The older methods come from before Zip64: a size past 32 bits
+            // cannot be one of theirs, and the size check refuses it.
+            decoder.CompressedSize = static_cast<uint32_t>(std::clamp<int64_t>(r.compressedLeft, 0, UINT32_MAX));
+            decoder.UncompressedSize = static_cast<uint32_t>(std::clamp<int64_t>(r.work.UncompressedSize, 0, UINT32_MAX));
             decoder.Method = static_cast<uint8_t>(r.work.CompressionMethod);
             decoder.Flags = r.work.Flags;
             decoder.DecodeLegacy();

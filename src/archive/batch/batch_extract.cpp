@@ -238,7 +238,7 @@ bool TBatchUnZip::KeepExistingFile(const std::string& fName, int fileIndex, std:
 bool TBatchUnZip::ReadLocalHeader(int64_t& dataStart) {
     TRunState& r = *run_;
     if (MultiDisk() && r.work.DiskNumberStart != currentDisk_) OpenDisk(r.work.DiskNumberStart + 1);
-    archive_->SetPosition(r.work.LocalHeaderOffset);
+    archive_->SetPosition(static_cast<int64_t>(r.work.LocalHeaderOffset));
     uint8_t header[kLocalHeaderSize];
     try {
         ReadArchiveData(header, kLocalHeaderSize);
@@ -251,8 +251,7 @@ bool TBatchUnZip::ReadLocalHeader(int64_t& dataStart) {
     r.work.LocalExtraLength = fixed.ExtraLength;
     SkipCatalogueBytes(static_cast<int64_t>(fixed.NameLength) + fixed.ExtraLength, MultiDisk());
     dataStart = archive_->Position();
-    const auto compressed = static_cast<int64_t>(static_cast<uint32_t>(r.work.CompressedSize));
-    return MultiDisk() || compressed <= archive_->Size() - dataStart;
+    return MultiDisk() || (r.work.CompressedSize >= 0 && r.work.CompressedSize <= archive_->Size() - dataStart);
 }
 
 // A folder entry makes its folder (file mode with RecreateDirs) and carries

@@ -39,8 +39,8 @@ void FillShared(TZipHeaderInfo& r, const TZipFileHeader& h) {
     r.CompressionMethod = h.Method;
     r.TimeStamp = StampOf(h);
     r.Crc32 = h.Crc32;
-    r.CompressedSize = static_cast<int32_t>(h.CompressedSize);
-    r.UncompressedSize = static_cast<int32_t>(h.UncompressedSize);
+    r.CompressedSize = static_cast<int64_t>(h.CompressedSize);
+    r.UncompressedSize = static_cast<int64_t>(h.UncompressedSize);
 }
 
 }  // namespace

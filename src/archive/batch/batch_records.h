@@ -17,8 +17,8 @@ struct TZipHeaderInfo {
     uint16_t CompressionMethod = 0;
     uint32_t TimeStamp = 0;  // DOS time in the low half, DOS date in the high half; clamped
     uint32_t Crc32 = 0;
-    int32_t CompressedSize = 0;
-    int32_t UncompressedSize = 0;
+    int64_t CompressedSize = 0;  // 0xFFFFFFFF marks a Zip64 value until its extra field is read
+    int64_t UncompressedSize = 0;
     uint16_t NameLength = 0;  // after reading: length of folder part plus name part
     uint16_t CentralExtraLength = 0;
     uint16_t LocalExtraLength = 0;  // 0 for a record read from a central header
@@ -26,7 +26,7 @@ struct TZipHeaderInfo {
     uint16_t DiskNumberStart = 0;
     uint16_t InternalAttributes = 0;
     uint32_t ExternalAttributes = 0;
-    uint32_t LocalHeaderOffset = 0;
+    uint64_t LocalHeaderOffset = 0;
     uint32_t CentralHeaderOffset = 0;  // 0 for a record found by the local-header scan
     std::string FileName;              // name part: after the last backslash or colon
     std::string Directory;             // folder part, ending with a backslash, or empty

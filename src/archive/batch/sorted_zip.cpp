@@ -93,7 +93,7 @@ TZipHeaderInfo* TSortedZip::Items(int index) const {
 
 void TSortedZip::Put(int, TZipHeaderInfo*) { throw EListError("Cannot <Put> an Object in a sorted list!"); }
 
-TZipHeaderInfo* TSortedZip::FindPhysical(uint16_t disk, uint32_t localHeaderOffset) const {
+TZipHeaderInfo* TSortedZip::FindPhysical(uint16_t disk, uint64_t localHeaderOffset) const {
     TZipHeaderInfo key;
     key.DiskNumberStart = disk;
     key.LocalHeaderOffset = localHeaderOffset;

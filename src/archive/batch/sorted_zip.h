@@ -48,7 +48,7 @@ public:
     void Put(int index, TZipHeaderInfo* record);
     int Count() const { return static_cast<int>(items_.size()); }
     // ByNone lists only: the record with this disk and local header offset.
-    TZipHeaderInfo* FindPhysical(uint16_t disk, uint32_t localHeaderOffset) const;
+    TZipHeaderInfo* FindPhysical(uint16_t disk, uint64_t localHeaderOffset) const;
     void Clear();
 
     TZipSortMode Mode() const { return mode_; }

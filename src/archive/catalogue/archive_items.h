@@ -14,14 +14,14 @@
 class TArchiveItem {
 public:
     virtual ~TArchiveItem() = default;
-    virtual uint32_t CompressedSize() const = 0;
+    virtual uint64_t CompressedSize() const = 0;
     virtual uint32_t Crc32() const = 0;
     virtual uint32_t ExternalAttributes() const = 0;
     virtual const std::string& Name() const = 0;
     virtual bool Encrypted() const = 0;
     virtual uint16_t Date() const = 0;
     virtual uint16_t Time() const = 0;
-    virtual uint32_t UncompressedSize() const = 0;
+    virtual uint64_t UncompressedSize() const = 0;
 
     TArchiveItem* NextInBucket = nullptr;  // the hash chain; not owned
 };
@@ -30,7 +30,7 @@ class TZipItem : public TArchiveItem {
 public:
     explicit TZipItem(TZipDirectoryFileHeader header);
 
-    uint32_t CompressedSize() const override { return header_.CompressedSize; }
+    uint64_t CompressedSize() const override { return header_.CompressedSize; }
     uint32_t Crc32() const override { return header_.Crc32; }
     uint32_t ExternalAttributes() const override { return header_.ExternalAttributes; }
     // The stored name up to its first zero byte, converted from the OEM to
@@ -39,13 +39,13 @@ public:
     bool Encrypted() const override { return header_.Encrypted(); }
     uint16_t Date() const override { return header_.Date; }
     uint16_t Time() const override { return header_.Time; }
-    uint32_t UncompressedSize() const override { return header_.UncompressedSize; }
+    uint64_t UncompressedSize() const override { return header_.UncompressedSize; }
 
     uint16_t Method() const { return header_.Method; }
     uint16_t Flags() const { return header_.Flags; }
     uint16_t VersionNeeded() const { return header_.VersionNeeded; }
     uint16_t DiskNumberStart() const { return header_.DiskNumberStart; }
-    uint32_t LocalHeaderOffset() const { return header_.LocalHeaderOffset; }
+    uint64_t LocalHeaderOffset() const { return header_.LocalHeaderOffset; }
     const std::string& Extra() const { return header_.Extra; }
     const TZipDirectoryFileHeader& Header() const { return header_; }
 

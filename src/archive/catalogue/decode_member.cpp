@@ -49,15 +49,15 @@ void AskAnotherPassword(TZipArchive& archive) {
 // stream or through the decrypting stream, reporting whole percentages.
 class TStoredCopy {
 public:
-    TStoredCopy(TZipArchive& archive, TStream& target, uint32_t size)
+    TStoredCopy(TZipArchive& archive, TStream& target, uint64_t size)
         : archive_(archive), target_(target), size_(size) {}
 
     void Run(TStream& source) {
         uint8_t piece[kStoredPiece];
         int32_t count = source.Read(piece, NextPiece());
         while (count > 0 && done_ < size_ && !abort_) {
-            done_ += static_cast<uint32_t>(count);
-            const auto percent = static_cast<uint8_t>(RoundedPercent(done_, size_));
+            done_ += static_cast<uint64_t>(count);
+            const auto percent = static_cast<uint8_t>(RoundedPercent(static_cast<int64_t>(done_), static_cast<int64_t>(size_)));
             if (percent != lastPercent_) {
                 Report(percent);
                 lastPercent_ = percent;
@@ -86,12 +86,12 @@ private:
         abort_ = abort_ || stop;
     }
 
-    int32_t NextPiece() const { return static_cast<int32_t>(std::min<uint32_t>(kStoredPiece, size_ - done_)); }
+    int32_t NextPiece() const { return static_cast<int32_t>(std::min<uint64_t>(kStoredPiece, size_ - done_)); }
 
     TZipArchive& archive_;
     TStream& target_;
-    uint32_t size_;
-    uint32_t done_ = 0;
+    uint64_t size_;
+    uint64_t done_ = 0;
     uint32_t crc_ = kCrc32Start;
     uint8_t lastPercent_ = 0;
     bool abort_ = false;
@@ -124,7 +124,7 @@ uint32_t CopyStored(TZipArchive& archive, TZipItem& item, TStream& target, uint3
 uint32_t InflateMember(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
     TInflateSettings settings;
     settings.Deflate64 = item.Method() == kMethodDeflate64;
-    settings.ProgressTotal = static_cast<int32_t>(item.CompressedSize());
+    settings.ProgressTotal = static_cast<int64_t>(item.CompressedSize());
     settings.OnReadProgress = [&archive](int percent) { archive.CheckProgress(static_cast<uint8_t>(percent)); };
     if (!item.Encrypted()) return Inflate(&archive.Stream(), &target, &settings);
 
@@ -153,8 +153,10 @@ uint32_t DecodeLegacyMember(TZipArchive& archive, TZipItem& item, TStream& targe
             };
     }
     TLegacyDecoder decoder(archive.Stream(), crypto ? &*crypto : nullptr, target);
-    decoder.CompressedSize = item.CompressedSize();
-    decoder.UncompressedSize = item.UncompressedSize();
+    // The older methods come from before Zip64: a larger size than 32 bits
+    // hold cannot be one of theirs, and the declared-size check refuses it.
+    decoder.CompressedSize = static_cast<uint32_t>(std::min<uint64_t>(item.CompressedSize(), UINT32_MAX));
+    decoder.UncompressedSize = static_cast<uint32_t>(std::min<uint64_t>(item.UncompressedSize(), UINT32_MAX));
     decoder.Method = static_cast<uint8_t>(item.Method());
     decoder.Flags = item.Flags();
     decoder.OnProgress = archive.OnProgress;
@@ -165,7 +167,7 @@ uint32_t DecodeLegacyMember(TZipArchive& archive, TZipItem& item, TStream& targe
 // catalogue declares: a byte beyond it fails the member before it is written.
 class TDeclaredSizeStream : public TStream {
 public:
-    TDeclaredSizeStream(TStream& target, uint32_t declared) : target_(target), declared_(declared) {}
+    TDeclaredSizeStream(TStream& target, uint64_t declared) : target_(target), declared_(declared) {}
     int32_t Read(void*, int32_t) override { return 0; }
     int32_t Write(const void* buffer, int32_t count) override {
         if (count > 0 && static_cast<uint64_t>(count) > declared_ - written_) throw EZipWrongSize();
@@ -192,7 +194,7 @@ void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
     if ((item.VersionNeeded() & 0xFF) > kMaxVersionNeeded) throw EZipVersion();
 
     TArchiveFileStream& stream = archive.Stream();
-    stream.SetPosition(static_cast<int32_t>(item.LocalHeaderOffset()));
+    stream.SetPosition(static_cast<int64_t>(item.LocalHeaderOffset()));
     TZipLocalFileHeader local;
     if (!local.Read(stream) || !local.IsValid()) throw EZipInvalid();
 

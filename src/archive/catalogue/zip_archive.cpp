@@ -100,7 +100,7 @@ void TZipArchive::ReadCatalogue() {
         TZipDirectoryFileHeader header;
         if (!header.Read(stream) || !header.IsValid()) throw EZipInvalid();
         ApplyZip64Extra(header.Extra, header.UncompressedSize, header.CompressedSize, &header.LocalHeaderOffset);
-        header.LocalHeaderOffset += static_cast<uint32_t>(shift);
+        header.LocalHeaderOffset += static_cast<uint64_t>(shift);
         AddItem(std::make_unique<TZipItem>(std::move(header)));
         const uint32_t total = endRecord_.TotalEntries;
         ReportCatalogueProgress(static_cast<uint8_t>(total == 0 ? 100 : std::min<uint32_t>(i * 100 / total, 100)));
@@ -120,13 +120,13 @@ void TZipArchive::CheckOverlaps() {
     for (size_t i = 0; i < Count(); ++i) {
         const TZipItem& item = ZipItem(i);
         uint8_t bytes[kLocalHeaderSize];
-        stream.SetPosition(static_cast<int32_t>(item.LocalHeaderOffset()));
+        stream.SetPosition(static_cast<int64_t>(item.LocalHeaderOffset()));
         // A member without its local header fails when it is extracted.
         if (stream.Read(bytes, kLocalHeaderSize) != kLocalHeaderSize) continue;
         TZipLocalFileHeader header;
         header.ReadFixed(bytes);
         if (!header.IsValid()) continue;
-        spans.push_back(SpanFromLocalHeader(static_cast<int32_t>(item.LocalHeaderOffset()), header,
+        spans.push_back(SpanFromLocalHeader(static_cast<int64_t>(item.LocalHeaderOffset()), header,
                                             item.CompressedSize(), i));
     }
     if (const auto pair = FindOverlap(std::move(spans)))

@@ -4,9 +4,11 @@
 #include <algorithm>
 
 
-TMemberSpan SpanFromLocalHeader(int64_t offset, const TZipLocalFileHeader& header, uint32_t compressedSize,
+TMemberSpan SpanFromLocalHeader(int64_t offset, const TZipLocalFileHeader& header, uint64_t compressedSize,
                                 size_t index) {
-    return {offset, offset + kLocalHeaderSize + header.NameLength + header.ExtraLength + compressedSize, index};
+    return {offset,
+            offset + kLocalHeaderSize + header.NameLength + header.ExtraLength + static_cast<int64_t>(compressedSize),
+            index};
 }
 
 std::optional<std::pair<size_t, size_t>> FindOverlap(std::vector<TMemberSpan> spans) {

@@ -20,7 +20,7 @@ struct TMemberSpan {
 
 // The span of a member from its local header's fixed part (signature not
 // checked here) and the compressed size the catalogue gives.
-TMemberSpan SpanFromLocalHeader(int64_t offset, const TZipLocalFileHeader& localHeader, uint32_t compressedSize,
+TMemberSpan SpanFromLocalHeader(int64_t offset, const TZipLocalFileHeader& localHeader, uint64_t compressedSize,
                                 size_t index);
 
 // The first two members, by Index, whose spans share a byte; nothing when all

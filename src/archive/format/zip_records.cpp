@@ -190,7 +190,7 @@ void ApplyZip64End(const TZip64End& zip64, uint32_t& centralSize, uint32_t& cent
     if (totalEntries == 0xFFFF && zip64.TotalEntries < 0xFFFF) totalEntries = static_cast<uint16_t>(zip64.TotalEntries);
 }
 
-void ApplyZip64Extra(const std::string& extra, uint32_t& uncompressed, uint32_t& compressed, uint32_t* offset) {
+void ApplyZip64Extra(const std::string& extra, uint64_t& uncompressed, uint64_t& compressed, uint64_t* offset) {
     const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
     for (size_t at = 0; at + 4 <= extra.size();) {
         TFieldCursor block(p + at);
@@ -200,12 +200,11 @@ void ApplyZip64Extra(const std::string& extra, uint32_t& uncompressed, uint32_t&
         if (tag == kZip64ExtraTag) {
             // The values stand one after another, only for the marked fields.
             size_t field = at + 4;
-            for (uint32_t* value : {&uncompressed, &compressed, offset}) {
+            for (uint64_t* value : {&uncompressed, &compressed, offset}) {
                 if (value == nullptr || *value != kMarked32) continue;
                 if (field + 8 > end) break;
-                const uint64_t wide = block.U64();
+                *value = block.U64();
                 field += 8;
-                if (wide < kMarked32) *value = static_cast<uint32_t>(wide);
             }
             return;
         }

@@ -1,8 +1,9 @@
 // The ZIP records as they lie on disk: local file header, central-directory
 // file header, end record and data descriptor. One type per record, fields in
 // file order; each Read function takes the record from the stream's position.
-// All values are little-endian. Zip64 records and fields are read where their
-// values fit the 32-bit fields of the classic records. Every fixed part is
+// All values are little-endian. A member's sizes and offset are 64-bit, as a
+// Zip64 extra field may give them; the archive's end-record values are read
+// from a Zip64 end record where they fit its 32-bit fields. Every fixed part is
 // decoded here, through TFieldCursor, and nowhere else.
 #pragma once
 
@@ -61,8 +62,8 @@ struct TZipFileHeader {
     uint16_t Time = 0;            // MS-DOS format
     uint16_t Date = 0;            // MS-DOS format
     uint32_t Crc32 = 0;
-    uint32_t CompressedSize = 0;
-    uint32_t UncompressedSize = 0;
+    uint64_t CompressedSize = 0;    // 0xFFFFFFFF marks a Zip64 value until ApplyZip64Extra
+    uint64_t UncompressedSize = 0;
     uint16_t NameLength = 0;
     uint16_t ExtraLength = 0;
     std::string Name;             // exactly the stored bytes
@@ -92,7 +93,7 @@ struct TZipDirectoryFileHeader : TZipFileHeader {
     uint16_t DiskNumberStart = 0;
     uint16_t InternalAttributes = 0;
     uint32_t ExternalAttributes = 0;
-    uint32_t LocalHeaderOffset = 0;  // absolute position in the file
+    uint64_t LocalHeaderOffset = 0;  // absolute position in the file
     std::string Comment;
 
     // Takes the 46 fixed bytes.
@@ -163,7 +164,7 @@ bool ReadZip64End(TStream& stream, int64_t endPosition, TZip64End& out);
 void ApplyZip64End(const TZip64End& zip64, uint32_t& centralSize, uint32_t& centralOffset, uint16_t& totalEntries);
 
 // Takes the values a Zip64 extended-information extra field (tag 1) holds for
-// the fields set to their all-ones mark, in the field's order: uncompressed
-// size, compressed size, local header offset (offset may be null, as in a
-// local header). A value that does not fit in 32 bits leaves its field marked.
-void ApplyZip64Extra(const std::string& extra, uint32_t& uncompressed, uint32_t& compressed, uint32_t* offset);
+// the fields set to their 32-bit all-ones mark, in the field's order:
+// uncompressed size, compressed size, local header offset (offset may be
+// null, as in a local header).
+void ApplyZip64Extra(const std::string& extra, uint64_t& uncompressed, uint64_t& compressed, uint64_t* offset);

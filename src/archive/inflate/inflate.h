@@ -17,7 +17,7 @@ struct TInflateSettings {
     // Its high byte must equal the last decrypted header byte.
     uint32_t HeaderCheck = 0xFFFFFFFFu;
     // Source bytes that stand for 100 percent; -1: the source's whole size.
-    int32_t ProgressTotal = 0;
+    int64_t ProgressTotal = 0;
     // Called with a percentage; may raise EAbortProgress to stop the run.
     std::function<void(int percent)> OnReadProgress;
 };
