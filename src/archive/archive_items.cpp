@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "archive/name_encoding.h"
 #include "platform/files.h"
 
 TZipItem::TZipItem(TZipDirectoryFileHeader header) : header_(std::move(header)) {
-    name_ = OemNameToAnsi(header_.Name.substr(0, header_.Name.find('\0')));
-    DiskFileName = header_.Name;
+    name_ = DecodeEntryName(header_.Name.substr(0, header_.Name.find('\0')), header_.Flags, header_.Extra,
+                            MadeByDosHost(header_.VersionMadeBy));
+    DiskFileName = name_;
     std::replace(DiskFileName.begin(), DiskFileName.end(), '/', '\\');
 }
 

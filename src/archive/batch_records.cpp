@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
+#include "archive/name_encoding.h"
 
 namespace {
 
@@ -15,16 +15,18 @@ namespace central {
 }
 namespace local {
 constexpr int VersionNeeded = 4, Flags = 6, Method = 8, Time = 10, Crc = 14, CompressedSize = 18,
-              UncompressedSize = 22, ExtraLength = 28;
+              UncompressedSize = 22, NameLength = 26, ExtraLength = 28;
 }
 namespace endrec {
 constexpr int ThisDisk = 4, StartDisk = 6, EntriesOnDisk = 8, TotalEntries = 10, CentralSize = 12,
               CentralOffset = 16, CommentLength = 20;
 }
 
-std::string StoredName(std::string name, bool convert) {
+// The decoded name (name_encoding.h) with backslashes for separators.
+std::string RecordName(const std::string& stored, uint16_t flags, const std::string& extra, bool oemOrigin) {
+    std::string name = DecodeEntryName(stored, flags, extra, oemOrigin);
     std::replace(name.begin(), name.end(), '/', '\\');
-    return convert ? OemNameToAnsi(name) : name;
+    return name;
 }
 
 }  // namespace
@@ -39,10 +41,10 @@ void TZipHeaderInfo::SetStoredName(const std::string& name) {
         FileName = name.substr(split + 1);
         if (Directory.back() != '\\') Directory += '\\';
     }
-    NameLength = static_cast<uint16_t>(Directory.size() + FileName.size());
 }
 
-void FillFromCentralHeader(TZipHeaderInfo& r, const uint8_t* h, std::string name, bool oemConvert) {
+void FillFromCentralHeader(TZipHeaderInfo& r, const uint8_t* h, const std::string& name, const std::string& extra,
+                           bool oemConvert) {
     r.VersionMadeBy = GetLE16(h + central::VersionMadeBy);
     r.VersionNeeded = GetLE16(h + central::VersionNeeded);
     r.Flags = GetLE16(h + central::Flags);
@@ -58,12 +60,14 @@ void FillFromCentralHeader(TZipHeaderInfo& r, const uint8_t* h, std::string name
     r.InternalAttributes = GetLE16(h + central::InternalAttributes);
     r.ExternalAttributes = GetLE32(h + central::ExternalAttributes);
     r.LocalHeaderOffset = GetLE32(h + central::LocalHeaderOffset);
-    // Only names written by a DOS-family host (host byte 0) are in the OEM code page.
+    r.NameLength = GetLE16(h + central::NameLength);
+    // Only names written by a DOS-family host are in the OEM code page.
     r.ConvertNames = oemConvert;
-    r.SetStoredName(StoredName(std::move(name), oemConvert && (r.VersionMadeBy >> 8) == 0));
+    r.SetStoredName(RecordName(name, r.Flags, extra, oemConvert && MadeByDosHost(r.VersionMadeBy)));
 }
 
-void FillFromLocalHeader(TZipHeaderInfo& r, const uint8_t* h, std::string name, bool oemConvert) {
+void FillFromLocalHeader(TZipHeaderInfo& r, const uint8_t* h, const std::string& name, const std::string& extra,
+                         bool oemConvert) {
     r.VersionMadeBy = 0;
     r.VersionNeeded = GetLE16(h + local::VersionNeeded);
     r.Flags = GetLE16(h + local::Flags);
@@ -80,8 +84,9 @@ void FillFromLocalHeader(TZipHeaderInfo& r, const uint8_t* h, std::string name, 
     r.ExternalAttributes = 0;
     r.CentralHeaderOffset = 0;
     r.ConvertNames = oemConvert;
+    r.NameLength = GetLE16(h + local::NameLength);
     // A local header has no host byte to tell the code page by.
-    r.SetStoredName(StoredName(std::move(name), oemConvert));
+    r.SetStoredName(RecordName(name, r.Flags, extra, oemConvert));
 }
 
 void FillFromEndRecord(TEndCentral& e, const uint8_t* rec) {

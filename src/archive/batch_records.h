@@ -19,7 +19,7 @@ struct TZipHeaderInfo {
     uint32_t Crc32 = 0;
     int32_t CompressedSize = 0;
     int32_t UncompressedSize = 0;
-    uint16_t NameLength = 0;  // after reading: length of folder part plus name part
+    uint16_t NameLength = 0;  // of the stored name, in bytes
     uint16_t CentralExtraLength = 0;
     uint16_t LocalExtraLength = 0;  // 0 for a record read from a central header
     uint16_t CommentLength = 0;
@@ -40,8 +40,8 @@ struct TZipHeaderInfo {
     bool IsFolder() const { return FileName.empty(); }
     std::string FullName() const { return Directory + FileName; }
 
-    // Split a stored name (separators already backslashes) into folder part
-    // and name part, and set NameLength to match.
+    // Split a decoded name (separators already backslashes) into folder part
+    // and name part.
     void SetStoredName(const std::string& name);
 };
 
@@ -58,10 +58,13 @@ struct TEndCentral {
 };
 
 // Fill a record from the fixed 46 bytes of a central header (signature
-// already checked) and its stored name.
-void FillFromCentralHeader(TZipHeaderInfo& record, const uint8_t* header, std::string name, bool oemConvert);
+// already checked), its stored name and as much of its extra field as was
+// read; the name is decoded into UTF-8 (name_encoding.h).
+void FillFromCentralHeader(TZipHeaderInfo& record, const uint8_t* header, const std::string& name,
+                           const std::string& extra, bool oemConvert);
 // The same from the fixed 30 bytes of a local header.
-void FillFromLocalHeader(TZipHeaderInfo& record, const uint8_t* header, std::string name, bool oemConvert);
+void FillFromLocalHeader(TZipHeaderInfo& record, const uint8_t* header, const std::string& name,
+                         const std::string& extra, bool oemConvert);
 // The end record's fields from its fixed 22 bytes.
 void FillFromEndRecord(TEndCentral& end, const uint8_t* record);
 

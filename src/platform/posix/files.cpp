@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/oem_table.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -207,11 +208,20 @@ std::string ExecutableFileName() {
 
 int GetLastOSError() { return errno; }
 
-std::string OemNameToAnsi(const std::string& name) {
-    std::string out = name;
-    for (char& c : out) {
+std::string OemNameToUtf8(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
         const auto b = static_cast<uint8_t>(c);
-        if (b >= 0x80) c = static_cast<char>(kCp437ToCp1252[b - 0x80]);
+        AppendUtf8(out, b < 0x80 ? b : kCp437ToUnicode[b - 0x80]);
+    }
+    return out;
+}
+
+std::string AnsiToUtf8(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<uint8_t>(c);
+        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kCp1252ToUnicode[b - 0x80] : b);
     }
     return out;
 }
