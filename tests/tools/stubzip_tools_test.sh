@@ -8,6 +8,8 @@
 # holds members stubzip cannot decode and the words it must say for them.
 # usage: stubzip_tools_test.sh WORKDIR COMMAND...   (COMMAND runs stubzip)
 set -u
+# unzip shows UTF-8 names as they are only in a UTF-8 locale.
+export LC_ALL=C.UTF-8
 work=$1
 shift
 stubzip=("$@")

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "catalogue_commands.h"
 #include "extract_command.h"
 #include "interrupt.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -28,7 +30,12 @@ int Usage(FILE* out = stderr) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** raw) {
+    std::vector<std::string> arguments = CommandLineArguments(argc, raw);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    argc = static_cast<int>(pointers.size());
+    char** argv = pointers.data();
     if (argc < 2) return Usage();
     CatchInterrupts();
     const std::string command = argv[1];

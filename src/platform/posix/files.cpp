@@ -206,6 +206,8 @@ std::string ExecutableFileName() {
     return FromHostPath(std::string(buffer, static_cast<size_t>(n)));
 }
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) { return {argv, argv + argc}; }
+
 int GetLastOSError() { return errno; }
 
 std::string OemNameToUtf8(const std::string& name) {

@@ -1,6 +1,7 @@
 // The file layer on Windows: thin calls into the system's wide-character
 // file API, the program's UTF-8 paths converted on the way in and out.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <vector>
 
@@ -146,6 +147,16 @@ std::string ExecutableFileName() {
         if (n < buffer.size()) return Utf8FromWide(buffer.data(), n);
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return {argv, argv + argc};
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i], wcslen(wide[i])));
+    LocalFree(wide);
+    return arguments;
 }
 
 int GetLastOSError() { return static_cast<int>(GetLastError()); }
