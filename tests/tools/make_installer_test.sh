@@ -172,6 +172,8 @@ warnings=(
 )
 for row in "${warnings[@]}"; do
     IFS='|' read -r name change words <<<"$row"
+    # Windows gives every file name in UTF-16, so there no name fails to be UTF-8.
+    [[ $name == "a name that is not UTF-8" && ${#emulator[@]} -gt 0 ]] && continue
     make_package
     eval "$change"
     if pack --build-dir build pkg out.exe >log 2>&1 && grep -q "warning: .*$words" log; then
@@ -204,6 +206,8 @@ refusals=(
 printf 'MZ not ours' >plain.exe
 for row in "${refusals[@]}"; do
     IFS='|' read -r name change words <<<"$row"
+    # Windows gives every file name in UTF-16, so there no name fails to be UTF-8.
+    [[ $name == "a name that is not UTF-8" && ${#emulator[@]} -gt 0 ]] && continue
     make_package
     args=(--build-dir build)
     case $change in
