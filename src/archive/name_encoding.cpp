@@ -37,6 +37,6 @@ std::string DecodeEntryName(const std::string& stored, uint16_t flags, const std
     const std::string unicode = UnicodePath(stored, extra);
     if (!unicode.empty()) return WellFormedUtf8(unicode);
     if (oemOrigin) return OemNameToUtf8(stored);
-    if (IsWellFormedUtf8(stored)) return stored;
-    return WellFormedUtf8(AnsiToUtf8(stored));
+    std::string name = WellFormedUtf8(stored);
+    return name == stored ? name : AnsiToUtf8(stored);
 }

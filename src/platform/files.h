@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 using FileHandle = intptr_t;
 inline constexpr FileHandle InvalidFileHandle = -1;
@@ -71,10 +70,10 @@ std::string TemporaryFolder();
 
 // The running program's full path.
 std::string ExecutableFileName();
-// A console program's arguments, the program's name first, in UTF-8 like
-// every path here: on Windows taken from the system's UTF-16 command line, so
-// that names beyond the ANSI code page arrive whole; elsewhere argv itself.
-std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// A console program's arguments in UTF-8 like every path here: on Windows
+// taken from the system's UTF-16 command line, so that names beyond the ANSI
+// code page arrive whole (argc may change with them); elsewhere argv itself.
+char** Utf8Arguments(int& argc, char** argv);
 // The operating system's code of the last failed call.
 int GetLastOSError();
 

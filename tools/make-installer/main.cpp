@@ -294,13 +294,9 @@ int Run(const TOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** raw) {
+int main(int argc, char** argv) {
     // Paths in UTF-8, as the file layer takes them.
-    std::vector<std::string> arguments = CommandLineArguments(argc, raw);
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments) pointers.push_back(argument.data());
-    argc = static_cast<int>(pointers.size());
-    char** argv = pointers.data();
+    argv = Utf8Arguments(argc, argv);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "catalogue_commands.h"
 #include "extract_command.h"
@@ -30,12 +29,8 @@ int Usage(FILE* out = stderr) {
 
 }  // namespace
 
-int main(int argc, char** raw) {
-    std::vector<std::string> arguments = CommandLineArguments(argc, raw);
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments) pointers.push_back(argument.data());
-    argc = static_cast<int>(pointers.size());
-    char** argv = pointers.data();
+int main(int argc, char** argv) {
+    argv = Utf8Arguments(argc, argv);
     if (argc < 2) return Usage();
     CatchInterrupts();
     const std::string command = argv[1];

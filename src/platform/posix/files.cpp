@@ -19,6 +19,24 @@ std::string g_driveRoot = "/";
 
 int HostFd(FileHandle handle) { return static_cast<int>(handle); }
 
+void AppendUtf8(std::string& out, uint32_t codePoint) {
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
 }  // namespace
 
 void SetDriveRoot(const std::string& folder) { g_driveRoot = folder.empty() ? "/" : folder; }
@@ -206,7 +224,7 @@ std::string ExecutableFileName() {
     return FromHostPath(std::string(buffer, static_cast<size_t>(n)));
 }
 
-std::vector<std::string> CommandLineArguments(int argc, char** argv) { return {argv, argv + argc}; }
+char** Utf8Arguments(int&, char** argv) { return argv; }
 
 int GetLastOSError() { return errno; }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/files.h"
@@ -149,14 +150,24 @@ std::string ExecutableFileName() {
     }
 }
 
-std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+char** Utf8Arguments(int& argc, char** argv) {
+    // Kept for the life of the program, as argv is: every argument in one
+    // text, each ending with its NUL.
+    static std::string text;
+    static std::vector<char*> pointers;
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!wide) return {argv, argv + argc};
-    std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i], wcslen(wide[i])));
+    if (!wide) return argv;
+    for (int i = 0; i < count; ++i) {
+        text += Utf8FromWide(wide[i], wcslen(wide[i]));
+        text += '\0';
+    }
     LocalFree(wide);
-    return arguments;
+    pointers.assign(static_cast<size_t>(count) + 1, nullptr);
+    char* next = text.data();
+    for (int i = 0; i < count; ++i, next += std::strlen(next) + 1) pointers[static_cast<size_t>(i)] = next;
+    argc = count;
+    return pointers.data();
 }
 
 int GetLastOSError() { return static_cast<int>(GetLastError()); }

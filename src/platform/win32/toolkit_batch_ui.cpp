@@ -7,6 +7,7 @@
 // The interface's own MessageBox, not the system's macro of that name.
 #undef MessageBox
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/win32/toolkit_win32.h"
@@ -70,17 +71,19 @@ TMsgResult TWin32BatchUI::MessageBox(const std::string& text, const std::string&
 bool TWin32BatchUI::OpenFileDialog(const std::string& title, const std::string& filter,
                                    const std::string& initialDir, std::string& fileName) {
     // The filter comes as "Text|pattern|Text|pattern"; the dialog wants NULs.
-    std::wstring filters = WideFromUtf8(filter);
+    const TWideText wideFilter = WideFromUtf8(filter);
+    std::vector<wchar_t> filters(wideFilter.c_str(), wideFilter.c_str() + wideFilter.size());
     for (wchar_t& c : filters)
         if (c == L'|') c = L'\0';
-    filters.append(2, L'\0');
+    filters.insert(filters.end(), 2, L'\0');
     std::vector<wchar_t> buffer(32768, L'\0');
-    WideFromUtf8(fileName).copy(buffer.data(), buffer.size() - 1);
-    const std::wstring wideInitialDir = WideFromUtf8(initialDir), wideTitle = WideFromUtf8(title);
+    const TWideText initialName = WideFromUtf8(fileName);
+    std::copy_n(initialName.c_str(), std::min(initialName.size(), buffer.size() - 1), buffer.begin());
+    const TWideText wideInitialDir = WideFromUtf8(initialDir), wideTitle = WideFromUtf8(title);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = DialogOwner();
-    dialog.lpstrFilter = filter.empty() ? nullptr : filters.c_str();
+    dialog.lpstrFilter = filter.empty() ? nullptr : filters.data();
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
     dialog.lpstrInitialDir = initialDir.empty() ? nullptr : wideInitialDir.c_str();
@@ -93,7 +96,7 @@ bool TWin32BatchUI::OpenFileDialog(const std::string& title, const std::string& 
 
 bool TWin32BatchUI::SelectFolderDialog(const std::string& startDir, std::string& folder) {
     wchar_t chosen[MAX_PATH] = {};
-    const std::wstring wideStart = WideFromUtf8(startDir);
+    const TWideText wideStart = WideFromUtf8(startDir);
     BROWSEINFOW browse{};
     browse.hwndOwner = DialogOwner();
     browse.pszDisplayName = chosen;

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kUninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 TOwnedRegistryKey OpenEntry(const std::string& key, bool create) {
-    const std::wstring path = WideFromUtf8(kUninstallRoot + key);
+    const TWideText path = WideFromUtf8(kUninstallRoot + key);
     HKEY opened = nullptr;
     const LONG result = create ? RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                                  KEY_READ | KEY_WRITE, nullptr, &opened, nullptr)
@@ -29,13 +29,13 @@ bool TWin32Host::WriteUninstallEntry(const std::string& key, const std::vector<T
     if (!entry) return false;
     for (const TRegistryValue& value : values) {
         LONG result;
-        const std::wstring name = WideFromUtf8(value.Name);
+        const TWideText name = WideFromUtf8(value.Name);
         if (value.Number) {
             const DWORD number = *value.Number;
             result = RegSetValueExW(entry.Get(), name.c_str(), 0, REG_DWORD,
                                     reinterpret_cast<const BYTE*>(&number), sizeof number);
         } else {
-            const std::wstring text = WideFromUtf8(value.Text);
+            const TWideText text = WideFromUtf8(value.Text);
             result = RegSetValueExW(entry.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
         }
@@ -48,20 +48,20 @@ std::optional<std::string> TWin32Host::UninstallEntryText(const std::string& key
     if (key.empty() || key.find('\\') != std::string::npos) return std::nullopt;
     const TOwnedRegistryKey entry = OpenEntry(key, false);
     if (!entry) return std::nullopt;
-    const std::wstring wideName = WideFromUtf8(name);
+    const TWideText wideName = WideFromUtf8(name);
     DWORD type = 0;
     DWORD size = 0;
     if (RegQueryValueExW(entry.Get(), wideName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         type != REG_SZ)
         return std::nullopt;
-    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    TWideText text(size / sizeof(wchar_t));
     if (RegQueryValueExW(entry.Get(), wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
                          &size) != ERROR_SUCCESS)
         return std::nullopt;
     // The stored string may or may not carry its terminating NUL.
-    text.resize(std::min<size_t>(size / sizeof(wchar_t), text.size()));
-    while (!text.empty() && text.back() == L'\0') text.pop_back();
-    return Utf8FromWide(text);
+    size_t length = std::min<size_t>(size / sizeof(wchar_t), text.size());
+    while (length > 0 && text.c_str()[length - 1] == L'\0') --length;
+    return Utf8FromWide(text.c_str(), length);
 }
 
 bool TWin32Host::RemoveUninstallEntry(const std::string& key) {

@@ -159,8 +159,8 @@ int TWin32Host::ShowDialog(TForm* owner, const TDialog& dialog) {
 
 int TWin32Host::ShellOpen(TForm* owner, const std::string& file, const std::string& parameters,
                           const std::string& directory, int showCmd) {
-    const std::wstring wideFile = WideFromUtf8(file), wideParameters = WideFromUtf8(parameters),
-                       wideDirectory = WideFromUtf8(directory);
+    const TWideText wideFile = WideFromUtf8(file), wideParameters = WideFromUtf8(parameters),
+                    wideDirectory = WideFromUtf8(directory);
     HINSTANCE result = ShellExecuteW(FormWindow(owner), L"open", wideFile.c_str(),
                                      parameters.empty() ? nullptr : wideParameters.c_str(),
                                      directory.empty() ? nullptr : wideDirectory.c_str(), showCmd);

@@ -6,33 +6,24 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
-inline std::wstring WideFromUtf8(const std::string& text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
+// A UTF-16 text ending with a NUL, as the wide calls take it. A vector rather
+// than a wide string, so that the shipped programs carry no second string type.
+class TWideText {
+public:
+    explicit TWideText(size_t length = 0) : text_(length + 1, L'\0') {}
+    const wchar_t* c_str() const { return text_.data(); }
+    wchar_t* data() { return text_.data(); }
+    size_t size() const { return text_.size() - 1; }  // the NUL not counted
 
-inline std::string Utf8FromWide(const wchar_t* text, size_t count) {
-    if (count == 0) return {};
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return {};
-    std::string out(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(count), out.data(), length, nullptr, nullptr);
-    return out;
-}
+private:
+    std::vector<wchar_t> text_;
+};
 
-inline std::string Utf8FromWide(const std::wstring& text) { return Utf8FromWide(text.data(), text.size()); }
-
+// Text in a code page (CP_UTF8, CP_OEMCP, CP_ACP) as UTF-16.
+TWideText WideFromCodePage(UINT codePage, const std::string& text);
+inline TWideText WideFromUtf8(const std::string& text) { return WideFromCodePage(CP_UTF8, text); }
+std::string Utf8FromWide(const wchar_t* text, size_t count);
 // Text in one of the system's code pages (CP_OEMCP, CP_ACP) as UTF-8.
-inline std::string Utf8FromCodePage(UINT codePage, const std::string& text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return Utf8FromWide(wide);
-}
+std::string Utf8FromCodePage(UINT codePage, const std::string& text);
