@@ -6,9 +6,10 @@
 // - UTF-8 in an Info-ZIP Unicode Path extra field (0x7075) that stands beside
 //   the stored name, trusted only while its CRC-32 of the stored name matches
 //   (a tool that renamed the entry without knowing the field left it stale);
-// - otherwise a code page: the OEM one for names a DOS or Windows archiver
-//   wrote, else whatever the writer used, taken as UTF-8 when it reads as
-//   UTF-8 and as the ANSI code page when not.
+// - otherwise a code page: the OEM one for names from a DOS-family host (host
+//   byte 0, as DOS and Windows archivers write), else whatever the writer
+//   used, taken as UTF-8 when it reads as UTF-8 and as the ANSI code page
+//   when not.
 // Whatever the source, the result is well-formed UTF-8: a byte that starts no
 // valid sequence becomes U+FFFD, so every check on names sees the characters
 // the file system will get.
