@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/build_settings.h"
+#include "platform/files.h"
 #include "platform/toolkit/toolkit_host.h"
 
 namespace {
@@ -100,8 +101,9 @@ void TForm2::thtmlonimagerequest(TObject&, const std::string& SRC, TMemoryStream
     Stream = nullptr;
     if (!pageStream_) return;
     // Pages write folders with forward slashes; the archive's names, as the
-    // extractor reads them, have backslashes.
-    std::string name = SRC;
+    // extractor reads them, have backslashes. The page is text in the ANSI
+    // code page, the names UTF-8.
+    std::string name = AnsiToUtf8(SRC);
     std::replace(name.begin(), name.end(), '/', '\\');
     if (ExtractToPageStream(name)) Stream = pageStream_.get();
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/files.h"
+
 namespace {
 
 struct TShortcutCode {
@@ -38,13 +40,15 @@ std::string ControlLine(const TStringList* list, int index) {
     return (*list)[index];
 }
 
+std::string ControlText(const TStringList* list, int index) { return AnsiToUtf8(ControlLine(list, index)); }
+
 char PreselectedDrive(const TStringList* list) {
     const std::string line = LowerAscii(TrimControl(ControlLine(list, kDriveLine)));
     return line.empty() ? 0 : line[0];
 }
 
 std::string DestinationFolder(char drive, const TStringList* list) {
-    return std::string(1, drive) + ":\\" + TrimControl(ControlLine(list, kFolderLine));
+    return std::string(1, drive) + ":\\" + TrimControl(ControlText(list, kFolderLine));
 }
 
 std::string MessageText(const TStringList* list) {
@@ -69,13 +73,13 @@ std::vector<TShortcutFolder> ShortcutPlaces(const TStringList* list) {
 }
 
 std::string ShortcutTarget(const std::string& destination, const TStringList* list) {
-    return destination + ControlLine(list, kTargetLine);
+    return destination + ControlText(list, kTargetLine);
 }
 
 std::string ShortcutWorkingDir(const std::string& destination, const TStringList* list) {
     // The folder part ends at the last backslash or colon; the backslash
     // itself is left off.
-    const std::string target = ControlLine(list, kTargetLine);
+    const std::string target = ControlText(list, kTargetLine);
     const auto cut = target.find_last_of("\\:");
     if (cut == std::string::npos) return destination;
     std::string folder = target.substr(0, cut + 1);
@@ -84,10 +88,10 @@ std::string ShortcutWorkingDir(const std::string& destination, const TStringList
 }
 
 std::string ShortcutIconLocation(const std::string& destination, const TStringList* list) {
-    return destination + ControlLine(list, kIconLine);
+    return destination + ControlText(list, kIconLine);
 }
 
 std::string ProgramToStart(const std::string& destination, const TStringList* list) {
-    const std::string program = TrimControl(ControlLine(list, kProgramLine));
+    const std::string program = TrimControl(ControlText(list, kProgramLine));
     return Wanted(program) ? destination + program : std::string();
 }

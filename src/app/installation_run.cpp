@@ -140,7 +140,7 @@ void TForm1::Install() {
 
 void TForm1::WriteShortcuts(const std::string& destination) {
     const TStringList* list = controlList_.get();
-    const std::string name = ControlLine(list, kShortcutNameLine);
+    const std::string name = ControlText(list, kShortcutNameLine);
     ShortcutLink1.Description = name;
     ShortcutLink1.IconLocation = ShortcutIconLocation(destination, list);
     ShortcutLink1.Target = ShortcutTarget(destination, list);

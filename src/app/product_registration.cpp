@@ -51,7 +51,7 @@ bool RegisterProduct(TApplication& application, const std::string& destination, 
     const int64_t uninstallerBytes = WriteUninstaller(application, uninstaller);
     if (uninstallerBytes < 0) return false;
 
-    std::string name = TrimControl(ControlLine(control, kProductNameLine));
+    std::string name = TrimControl(ControlText(control, kProductNameLine));
     if (name.empty()) name = SiteName();
     const std::string icon = ShortcutsWanted(control) ? ShortcutIconLocation(folder, control) : std::string();
     const uint64_t kilobytes = (log.InstalledBytes() + static_cast<uint64_t>(uninstallerBytes) + 1023) / 1024;

@@ -1,5 +1,6 @@
 // The file layer: the few file and folder operations the archive code and the
-// installer need, spoken in Windows paths (backslashes, drive letters).
+// installer need, spoken in Windows paths (backslashes, drive letters)
+// encoded in UTF-8, so that any name an archive holds can be written as it is.
 // The Win32 build passes them to the system; the portable build maps them to
 // POSIX paths (see SetDriveRoot). Names steer clear of the system headers'
 // macros (DeleteFile, OemToAnsi), which would rename them where those are seen.
@@ -77,11 +78,18 @@ std::string TemporaryFolder();
 
 // The running program's full path.
 std::string ExecutableFileName();
+// A console program's arguments in UTF-8 like every path here: on Windows
+// taken from the system's UTF-16 command line, so that names beyond the ANSI
+// code page arrive whole (argc may change with them); elsewhere argv itself.
+char** Utf8Arguments(int& argc, char** argv);
 // The operating system's code of the last failed call.
 int GetLastOSError();
 
-// Stored names are in the OEM code page; file operations use the ANSI one.
-std::string OemNameToAnsi(const std::string& name);
+// Text in the system's OEM code page (names stored by DOS and Windows
+// archivers), and in its ANSI code page (the package's own text files), as
+// UTF-8.
+std::string OemNameToUtf8(const std::string& name);
+std::string AnsiToUtf8(const std::string& text);
 // Upper-case by the ANSI code page's rules.
 std::string AnsiUpperCase(const std::string& text);
 

@@ -81,9 +81,11 @@ TEST_F(ClosingPageTest, ThePageAndItsPicturesComeFromTheMediaArchiveOnce) {
     // The page is longer than any picture, so a picture's bytes must not
     // carry the page's tail.
     const std::string page = "<h2>Done</h2><img src=thanks.jpg alt=Thanks><img src=\"pics/logo.gif\">"
-                             "<img src=absent.png alt=Absent><p>" + std::string(500, 'x') + "</p>";
+                             "<img src=absent.png alt=Absent><img src=b\xE4r.jpg><p>" + std::string(500, 'x') + "</p>";
+    // The page is in the ANSI code page; the archive names its picture in the OEM one.
     TForm2& form = StartWithMedia({Sealed("goodbye.htm", page), Sealed("thanks.jpg", "JPEG picture"),
-                                   Sealed("pics/logo.gif", "GIF89a logo"), Sealed("wizard.mp3", "ID3")});
+                                   Sealed("pics/logo.gif", "GIF89a logo"), Sealed("b\x84r.jpg", "JPEG bear"),
+                                   Sealed("wizard.mp3", "ID3")});
     ShowAndClose(form);
     EXPECT_TRUE(form.PageLoaded());
     EXPECT_EQ(host_.ModalForms, std::vector<std::string>{"Form2"});
@@ -93,6 +95,7 @@ TEST_F(ClosingPageTest, ThePageAndItsPicturesComeFromTheMediaArchiveOnce) {
     EXPECT_EQ(Text(form.hv.PictureData("thanks.jpg")), "JPEG picture");
     EXPECT_EQ(Text(form.hv.PictureData("pics/logo.gif")), "GIF89a logo") << "a picture in a folder of the archive";
     EXPECT_EQ(form.hv.PictureData("absent.png"), nullptr) << "no entry: no picture, its alternative text shows";
+    EXPECT_EQ(Text(form.hv.PictureData("b\xE4r.jpg")), "JPEG bear") << "a name beyond ASCII";
 
     // A second showing keeps the page it has.
     WriteWholeFile(Beside("qrvi.zip"), ArchiveOf({Sealed("goodbye.htm", "<p>another page")}));

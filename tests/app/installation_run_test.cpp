@@ -369,3 +369,22 @@ TEST(InstallLogTest, ReadingRefusesEntriesOutsideTheirPlaces) {
     EXPECT_EQ(log.Entries[4].Path, "Quillon c:/Sample");
     EXPECT_EQ(log.Refused.size(), 16u);
 }
+
+// Names beyond ASCII: an entry flagged UTF-8 and one with an OEM name land
+// under their UTF-8 names below a folder that control.dat gives in the ANSI
+// code page; the program of line 5, also in ANSI, is the OEM-named entry.
+TEST_F(InstallationRunTest, NamesBeyondAsciiLandAsTheyRead) {
+    const std::string ansiFolder = FolderLine("unicode") + "M\xFC" "ller\\";
+    const std::string destination = "z:\\" + FolderLine("unicode") + "M\xC3\xBC" "ller\\";
+    const std::string flaggedName = "Stra\xC3\x9F" "e\\\xE6\x97\xA5\xE6\x9C\xAC.txt";  // Straße\日本.txt
+    const std::string programName = "Gr\xC3\xB6\xC3\x9F" "e.exe";                       // Größe.exe
+    ZipMember flagged = Sealed(flaggedName, "flagged");
+    flagged.flags = kFlagUtf8Names;
+    host_.ShellResult = 2;
+    StartAndAccept(Members(Control("unicode", {{2, ansiFolder}, {5, "Gr\xF6\xDF" "e.exe"}}),
+                           {flagged, Sealed("Gr\x94\xE1" "e.exe", "oem")}));
+    EXPECT_EQ(ReadWholeFile(destination + flaggedName), ToBytes("flagged"));
+    EXPECT_EQ(ReadWholeFile(destination + programName), ToBytes("oem"));
+    EXPECT_EQ(host_.ShellCalls, (std::vector<TShellCall>{{true, destination + programName, "", destination, swShow}}));
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Product installed here: " + destination});
+}

@@ -193,6 +193,27 @@ TEST_F(UninstallerTest, RemovesWhatTheRunCreatedAndKeepsTheUsersFiles) {
     }
 }
 
+// Names beyond ASCII: the product's name, which control line 0 gives in the
+// ANSI code page, is registered and shown in UTF-8, and the files the run
+// wrote under Unicode names go with the rest.
+TEST_F(UninstallerTest, NamesBeyondAsciiAreRegisteredAndRemoved) {
+    ZipMember flagged = Sealed("Stra\xC3\x9F" "e\\\xE6\x97\xA5\xE6\x9C\xAC.txt", "new");  // Straße\日本.txt
+    flagged.flags = kFlagUtf8Names;
+    const std::string destination =
+        Install("unicode-removed", {flagged, Sealed("Gr\x94\xE1" "e.txt", "new")}, "Caf\xE9");
+    ASSERT_EQ(host_.UninstallEntries.size(), 1u);
+    EXPECT_EQ(Text(host_.UninstallEntries.begin()->second, "DisplayName"), "Caf\xC3\xA9");
+    EXPECT_TRUE(FileExists(destination + "Gr\xC3\xB6\xC3\x9F" "e.txt"));
+
+    RunAs(destination + kUninstallerName, "/uninstall");
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Remove Caf\xC3\xA9 from " + destination + "?"});
+    ASSERT_FALSE(host_.ShellCalls.empty());
+    const TShellCall handOver = host_.ShellCalls.back();
+    RunAs(handOver.File, handOver.Parameters);
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Caf\xC3\xA9 has been removed."});
+    EXPECT_FALSE(DirectoryExists(destination));
+}
+
 // Installed again over itself, with other files: the uninstaller still
 // removes both runs' files and the folder the first run made.
 TEST_F(UninstallerTest, ReinstalledProductGoesWhole) {

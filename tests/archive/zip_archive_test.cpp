@@ -207,9 +207,9 @@ TEST(ZipArchive, IndexOfName) {
     const Case cases[] = {
         {"eula.txt", 0},       {"EULA.TXT", 0},         {"Eula.Txt", 0},
         {"notes.txt", -1},     {"docs/notes.txt", 1},   {"docs\\notes.txt", -1},
-        {"readme.txt", 2},     {"README.TXT", 3},       {"\xFC" "ber.txt", 4},
+        {"readme.txt", 2},     {"README.TXT", 3},       {"\xC3\xBC" "ber.txt", 4},
         {"ReadMe.txt", 3},
-        {"\xDC" "BER.TXT", -1}, {"missing", -1},         {"", -1},
+        {"\xC3\x9C" "BER.TXT", -1}, {"missing", -1},     {"", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(archive->IndexOfName(c.name), c.index) << c.name;
 }

@@ -30,6 +30,8 @@ if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 export WINEDLLOVERRIDES=winemenubuilder.exe=d
+# Wine gives Windows names to Linux as UTF-8 in a UTF-8 locale.
+export LC_ALL=C.UTF-8
 wine() { "$source_dir/scripts/wine.sh" "$arch" "$@"; }
 mkdir -p "$work" "$shots"
 
@@ -219,6 +221,10 @@ install)
     # the archive keeps what it held. The shortcuts go where line 6 says
     # (SMDT) with the fields the control lines give.
     copy_sample "$case_dir/package"
+    # Names beyond ASCII land as they are, whatever the system's code pages.
+    mkdir -p "$case_dir/package/payload/Straße"
+    printf 'sharp s\r\n' >"$case_dir/package/payload/Straße/Größe.txt"
+    printf 'kanji\r\n' >"$case_dir/package/payload/日本語.txt"
     pack --build-dir "$build" "$case_dir/package" "$installer"
     damage_member "$installer" docs/guide.txt
     # The extractor's own check of the damaged member is what this case
@@ -238,7 +244,7 @@ install)
         "link=startmenu\\$name.lnk=${d}readme.txt|$d|$name|${d}quillon.ico|0" \
         "link=desktop\\$name.lnk=${d}readme.txt|$d|$name|${d}quillon.ico|0" \
         "no-link=startup\\$name.lnk" "no-link=programs\\$name.lnk"
-    for file in readme.txt quillon.ico data/settings.ini; do
+    for file in readme.txt quillon.ico data/settings.ini Straße/Größe.txt 日本語.txt; do
         cmp "$case_dir/package/payload/$file" "$dest/$file"
     done
     [ "$(cat "$dest/docs/guide.txt")" = "the guide before" ] || { echo "FAIL docs/guide.txt was changed" >&2; exit 1; }

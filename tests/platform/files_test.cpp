@@ -66,9 +66,26 @@ TEST(Files, ReadOnlyAttribute) {
     EXPECT_FALSE(FileGetAttr(path) & faReadOnly);
 }
 
-TEST(Files, OemNamesBecomeAnsi) {
-    EXPECT_EQ(OemNameToAnsi("plain name.txt"), "plain name.txt");
-    // OEM 0x81 is u with diaeresis, 0xFC in the ANSI code page.
-    EXPECT_EQ(OemNameToAnsi("\x81"), "\xFC");
+// The code pages of the portable build and of an English Windows: OEM 437,
+// ANSI 1252.
+TEST(Files, CodePageTextBecomesUtf8) {
+    struct Case {
+        std::string oem, ansi, utf8;
+    };
+    const Case cases[] = {
+        {"plain name.txt", "plain name.txt", "plain name.txt"},
+        {"\x81" "ber", "\xFC" "ber", "\xC3\xBC" "ber"},                // u with diaeresis
+        {"Stra\xE1" "e", "Stra\xDF" "e", "Stra\xC3\x9F" "e"},           // sharp s
+        {"\xE4", "", "\xCE\xA3"},                                       // capital sigma: no ANSI byte
+        {"", "\x80", "\xE2\x82\xAC"},                                   // euro sign: no OEM byte
+    };
+    for (const Case& c : cases) {
+        if (!c.oem.empty()) {
+            EXPECT_EQ(OemNameToUtf8(c.oem), c.utf8) << c.utf8;
+        }
+        if (!c.ansi.empty()) {
+            EXPECT_EQ(AnsiToUtf8(c.ansi), c.utf8) << c.utf8;
+        }
+    }
     EXPECT_EQ(AnsiUpperCase("eula.txt"), "EULA.TXT");
 }

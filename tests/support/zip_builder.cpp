@@ -74,7 +74,7 @@ Bytes ZipBuilder::Build() const {
     for (size_t i = 0; i < members_.size(); ++i) {
         const ZipMember& m = members_[i];
         Put32(out, 0x02014B50);
-        Put16(out, 20);
+        Put16(out, m.versionMadeBy);
         Put16(out, m.versionNeeded);
         Put16(out, static_cast<uint16_t>(m.flags | (m.password.empty() ? 0 : 1)));
         Put16(out, m.method);

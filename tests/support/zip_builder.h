@@ -14,6 +14,7 @@ struct ZipMember {
     uint16_t method = 0;
     uint16_t flags = 0;
     uint16_t versionNeeded = 20;
+    uint16_t versionMadeBy = 20;  // host byte 0: DOS
     uint16_t time = 0x6000;
     uint16_t date = 0x5A21;
     uint32_t crc = 0;           // CRC-32 of the uncompressed data

@@ -9,6 +9,8 @@
 # Without STUB a stand-in with a web-address slot is made. $EMULATOR, when
 # set, runs the two programs (Wine for the Windows builds).
 set -uo pipefail
+# unzip shows UTF-8 names as they are only in a UTF-8 locale.
+export LC_ALL=C.UTF-8
 scratch=$1
 tool=$2
 stubzip_program=$3
@@ -35,7 +37,8 @@ password='S3cret pw'
 printf 'password=%s\n' "$password" >build/installer.settings
 
 # A package with every part: a deflated text, an incompressible file that is
-# stored, an empty file, a read-only one, an empty folder, and times to keep.
+# stored, an empty file, a read-only one, an empty folder, names beyond ASCII,
+# and times to keep.
 make_package() {
     rm -rf pkg
     mkdir -p pkg/media/pictures pkg/payload/docs pkg/payload/empty pkg/payload/bin
@@ -47,6 +50,9 @@ make_package() {
     printf 'picture' >pkg/media/pictures/thanks.jpg
     seq 1 20000 >pkg/payload/docs/guide.txt
     printf 'top\r\n' >pkg/payload/readme.txt
+    mkdir -p pkg/payload/Straße
+    printf 'sharp s\r\n' >pkg/payload/Straße/Größe.txt
+    printf 'kanji\r\n' >pkg/payload/日本語.txt
     : >pkg/payload/docs/empty.txt
     head -c 300000 /dev/urandom >pkg/payload/bin/tool.exe
     printf 'icon' >pkg/payload/bin/tool.ico
@@ -75,8 +81,8 @@ make_package
 expected_tree
 if pack --build-dir build pkg out.exe >log 2>&1; then
     listing=$(unzip -Z1 out.exe 2>/dev/null | tr '\n' ' ')
-    wanted="control.dat eula.txt formback.jpg qrvi.zip bin/ bin/tool.exe bin/tool.ico docs/ docs/empty.txt "
-    wanted+="docs/guide.txt docs/locked.txt empty/ readme.txt "
+    wanted="control.dat eula.txt formback.jpg qrvi.zip Straße/ Straße/Größe.txt bin/ bin/tool.exe bin/tool.ico "
+    wanted+="docs/ docs/empty.txt docs/guide.txt docs/locked.txt empty/ readme.txt 日本語.txt "
     [ "$listing" = "$wanted" ] && pass "members in order, every folder with an entry" || fail "members: $listing"
     grep -q "files and .* folders" log && pass "a summary: $(grep folders log)" || fail "no summary: $(cat log)"
     test_log=$(unzip -t -P "$password" out.exe 2>&1)
@@ -166,6 +172,8 @@ warnings=(
 )
 for row in "${warnings[@]}"; do
     IFS='|' read -r name change words <<<"$row"
+    # Windows gives every file name in UTF-16, so there no name fails to be UTF-8.
+    [[ $name == "a name that is not UTF-8" && ${#emulator[@]} -gt 0 ]] && continue
     make_package
     eval "$change"
     if pack --build-dir build pkg out.exe >log 2>&1 && grep -q "warning: .*$words" log; then
@@ -185,7 +193,7 @@ refusals=(
     "a stub that carries an archive|stub=packed|carries an archive already"
     "a payload file named like a control member|echo x >pkg/payload/EULA.TXT|would take the place"
     "formback.jpg that is no JPEG|echo x >pkg/formback.jpg|not a JPEG"
-    "a name that is not ASCII|echo x >pkg/payload/docs/$(printf 'caf\xc3\xa9').txt|not ASCII"
+    "a name that is not UTF-8|echo x >pkg/payload/docs/$(printf 'caf\xe9').txt|not UTF-8"
     "names that differ in letter case only|echo x >pkg/payload/README.txt|only in letter case"
     "a password other than the build's|password=other|differs from the password"
     "a program to start that is not in the payload|sed -i '6s/tool/tools/' pkg/control.dat|line 6 (the program to start)"
@@ -198,6 +206,8 @@ refusals=(
 printf 'MZ not ours' >plain.exe
 for row in "${refusals[@]}"; do
     IFS='|' read -r name change words <<<"$row"
+    # Windows gives every file name in UTF-16, so there no name fails to be UTF-8.
+    [[ $name == "a name that is not UTF-8" && ${#emulator[@]} -gt 0 ]] && continue
     make_package
     args=(--build-dir build)
     case $change in

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # stubzip on archives as today's tools write them. Each archive of the table
 # is made by the producing tool itself (zip, 7zz, python3's zipfile) from a
-# small tree; stubzip list, cat, test and extract must agree with unzip (or
-# with python3's zipfile, where unzip cannot read the archive). A second table
+# small tree that holds Unicode names; stubzip list, cat, test and extract must
+# agree with the reader that gets the archive right: unzip for Info-ZIP's own
+# archives (whose UTF-8 names carry no flag, which python3 then reads as code
+# page 437), python3's zipfile for the others. A second table
 # holds members stubzip cannot decode and the words it must say for them.
 # usage: stubzip_tools_test.sh WORKDIR COMMAND...   (COMMAND runs stubzip)
 set -u
+# unzip shows UTF-8 names as they are only in a UTF-8 locale.
+export LC_ALL=C.UTF-8
 work=$1
 shift
 stubzip=("$@")
 failures=0
 checked=0
 rm -rf "$work"
-mkdir -p "$work/tree/docs/deep" "$work/made"
+mkdir -p "$work/tree/docs/deep" "$work/tree/Straße" "$work/made"
 work=$(cd "$work" && pwd)
 made=$work/made
 
@@ -21,10 +25,13 @@ fail() {
     failures=$((failures + 1))
 }
 
-# The tree every archive holds: text, a folder, and bytes that compress.
+# The tree every archive holds: text, a folder, bytes that compress, and names
+# beyond ASCII.
 (
     cd "$work/tree" || exit 1
     printf 'hello\n' >a.txt
+    printf 'sharp s\n' >Straße/Größe.txt
+    printf 'kanji\n' >日本語.txt
     printf 'deep text\n' >docs/deep/b.txt
     python3 -c 'import sys; sys.stdout.write("".join("line %d of the sample\n" % i for i in range(4000)))' \
         >docs/big.txt
@@ -40,6 +47,13 @@ python_cat() {
     python3 -c 'import sys, zipfile
 sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' "$1" "$2"
 }
+python_extract() {
+    (cd "$2" && python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall()' "$1")
+}
+# The same three as Info-ZIP's unzip reads them (a glued archive makes it warn).
+unzip_names() { unzip -Z1 "$1" 2>/dev/null; }
+unzip_cat() { unzip -p "$1" "$2" 2>/dev/null; }
+unzip_extract() { unzip -q "$1" -d "$2" >/dev/null 2>&1; }
 
 # ---- The archives ------------------------------------------------------------
 
@@ -50,12 +64,23 @@ make_archive() {
     (cd "$work/tree" && "$@") >/dev/null 2>&1 || fail "making $name"
 }
 
-make_archive zip.zip zip -q -r "$made/zip.zip" a.txt docs
-make_archive 7zz.zip 7zz a -tzip "$made/7zz.zip" a.txt docs
+# Info-ZIP stores the UTF-8 names as they are, with no flag; 7-Zip and
+# python3 set flag bit 11 for them.
+make_archive zip.zip zip -q -r "$made/zip.zip" a.txt docs Straße 日本語.txt
+make_archive 7zz.zip 7zz a -tzip "$made/7zz.zip" a.txt docs Straße 日本語.txt
 make_archive python.zip python3 -c 'import sys, zipfile, os
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
-    for root, dirs, files in os.walk("."):
+    for root, dirs, files in sorted(os.walk(".")):
         for f in sorted(files): z.write(os.path.join(root, f)[2:])' "$made/python.zip"
+# Names in code page 437 from a DOS host, as DOS and Windows archivers store
+# them: python3's writer with the name's encoding changed.
+make_archive oem.zip python3 -c 'import sys, zipfile
+zipfile.ZipInfo._encodeFilenameFlags = lambda info: (info.filename.encode("cp437"), info.flag_bits)
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for name in ("a.txt", "Straße/Größe.txt"):
+        info = zipfile.ZipInfo.from_file(name, name)
+        info.create_system = 0
+        with open(name, "rb") as f: z.writestr(info, f.read())' "$made/oem.zip"
 # Zip64 records and fields: forced, from a stream, and from python.
 make_archive zip64.zip zip -q -r -fz "$made/zip64.zip" a.txt docs
 make_archive streamed.zip sh -c 'zip -q "$1" - <docs/big.txt' sh "$made/streamed.zip"
@@ -72,31 +97,49 @@ cat "$work/stub.exe" "$made/zip64.zip" >"$made/glued-zip64.exe"
 
 # ---- Agreement ---------------------------------------------------------------
 
-# stubzip list, cat, test and extract against the reference reader's view.
+# stubzip list, cat, test and extract against the view of the reference
+# reader (python or unzip).
 agree() {
-    local archive=$made/$1
+    local archive=$made/$1 reader=$2
     local out=$work/out/$1
     rm -rf "$out"
     mkdir -p "$out/ours" "$out/theirs"
     "${stubzip[@]}" list "$archive" | tr -d '\r' | cut -f1 >"$out/ours.txt" || fail "list $1 (status $?)"
-    python_names "$archive" >"$out/theirs.txt"
+    "${reader}_names" "$archive" >"$out/theirs.txt"
     cmp -s "$out/ours.txt" "$out/theirs.txt" || { fail "list $1"; diff "$out/ours.txt" "$out/theirs.txt" | head -5; }
     while IFS= read -r member; do
         case "$member" in */) continue ;; esac
         "${stubzip[@]}" cat "$archive" "$member" >"$out/ours.bin" || fail "cat $1 $member (status $?)"
-        python_cat "$archive" "$member" >"$out/theirs.bin"
+        "${reader}_cat" "$archive" "$member" >"$out/theirs.bin"
         cmp -s "$out/ours.bin" "$out/theirs.bin" || fail "cat $1 $member differs"
         checked=$((checked + 1))
     done <"$out/theirs.txt"
     "${stubzip[@]}" test "$archive" >"$out/test.txt" 2>&1 || fail "test $1 (status $?)"
     "${stubzip[@]}" extract "$archive" "$out/ours" >"$out/extract.txt" 2>&1 || fail "extract $1 (status $?)"
-    (cd "$out/theirs" && python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall()' "$archive")
-    diff -r "$out/ours" "$out/theirs" >/dev/null || fail "tree of $1 differs from python's"
+    "${reader}_extract" "$archive" "$out/theirs"
+    diff -r "$out/ours" "$out/theirs" >/dev/null || fail "tree of $1 differs from $reader's"
     # No fallback or recovery is needed for an archive a tool wrote.
     grep -qi "warning" "$out/test.txt" "$out/extract.txt" && fail "$1 reads with a warning"
 }
 
-for archive in zip.zip 7zz.zip python.zip zip64.zip streamed.zip python64.zip glued.exe glued-7zz.exe glued-zip64.exe; do agree "$archive"; done
+while read -r archive reader; do agree "$archive" "$reader"; done <<'TABLE'
+zip.zip unzip
+7zz.zip python
+python.zip python
+oem.zip python
+zip64.zip unzip
+streamed.zip unzip
+python64.zip python
+glued.exe unzip
+glued-7zz.exe python
+glued-zip64.exe unzip
+TABLE
+# Every name of the tree came out of the Unicode archives as it went in.
+for archive in zip.zip 7zz.zip python.zip; do
+    for name in Straße/Größe.txt 日本語.txt; do
+        [ -f "$work/out/$archive/ours/$name" ] || fail "$archive: no $name"
+    done
+done
 
 # ---- Members stubzip does not decode -----------------------------------------
 

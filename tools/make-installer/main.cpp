@@ -295,6 +295,8 @@ int Run(const TOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Paths in UTF-8, as the file layer takes them.
+    argv = Utf8Arguments(argc, argv);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {

@@ -14,6 +14,7 @@
 #include "platform/ascii_case.h"
 #include "pack_error.h"
 #include "platform/files.h"
+#include "platform/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -44,13 +45,14 @@ TDosTime FileTime(const fs::path& path) {
                      false);
 }
 
-// A name the installer can store and Windows can create: ASCII, and none
-// of the characters Windows forbids.
+// A name the installer can store and Windows can create: UTF-8 (stored
+// with the archive's UTF-8 flag when it is not ASCII), and none of the
+// characters Windows forbids.
 void CheckName(const std::string& shown, const std::string& name) {
+    if (!IsWellFormedUtf8(name))
+        throw EPackError(shown + ": the name is not UTF-8; rename it, or copy the package with a tool that "
+                                 "converts names to UTF-8");
     for (unsigned char c : name) {
-        if (c >= 0x80)
-            throw EPackError(shown + ": the name is not ASCII; the installer cannot read UTF-8 names yet, "
-                                     "so rename it with ASCII characters only");
         if (c < 32 || kForbiddenInNames.find(static_cast<char>(c)) != std::string_view::npos)
             throw EPackError(shown + ": the name holds a character Windows forbids in file names");
     }
@@ -60,7 +62,7 @@ TPackEntry FileEntry(const fs::path& path, const std::string& name, const TWalk&
     std::error_code error;
     TPackEntry entry;
     entry.Name = name;
-    entry.HostPath = path.string();
+    entry.HostPath = Utf8(path);
     entry.Size = fs::file_size(path, error);
     if (error) throw EPackError(Utf8(path) + ": " + error.message());
     const TDosTime time = walk.fixedTime ? *walk.fixedTime : FileTime(path);

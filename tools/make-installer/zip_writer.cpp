@@ -6,9 +6,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "archive/format/crc32.h"
@@ -23,8 +25,10 @@ constexpr size_t kPieceSize = 256 * 1024;
 // Positions are signed 32-bit in the installer's reader.
 constexpr uint64_t kLargestArchiveEnd = 0x7FFFFFFFu;
 constexpr uint16_t kMaxEntries = 0xFFFF;
-// Made by MS-DOS (FAT attributes in the low byte of the external ones), 2.0.
-constexpr uint16_t kVersionMadeBy = 20;
+// Made by Windows NTFS (DOS attributes in the low byte of the external ones),
+// 2.0. Not MS-DOS: Info-ZIP's unzip converts the names of a DOS host from the
+// OEM code page even when the UTF-8 flag is set, and would garble them.
+constexpr uint16_t kVersionMadeBy = 11 << 8 | 20;
 constexpr uint16_t kVersionStored = 10;
 constexpr uint16_t kVersionDeflatedOrEncrypted = 20;
 
@@ -36,12 +40,27 @@ void PutLE32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+// The file at a UTF-8 path; on Windows through the wide-character call, so
+// that names beyond the ANSI code page open too.
+std::FILE* OpenForReading(const std::string& path) {
+#ifdef _WIN32
+    return _wfopen(std::filesystem::path(std::u8string(path.begin(), path.end())).c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+// True when the stored name needs the UTF-8 flag to be read right.
+bool BeyondAscii(const std::string& name) {
+    return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+}
+
 // A member's content, from its file or from memory, read from the start.
 class TContentReader {
 public:
     explicit TContentReader(const TPackEntry& entry) : entry_(entry) {
         if (entry.HostPath.empty()) return;
-        file_ = std::fopen(entry.HostPath.c_str(), "rb");
+        file_ = OpenForReading(entry.HostPath);
         if (!file_) throw EPackError(entry.HostPath + ": cannot open: " + std::strerror(errno));
     }
     ~TContentReader() {
@@ -161,6 +180,8 @@ void TZipWriter::Add(const TPackEntry& entry) {
     member.Time = entry.Time;
     member.Date = entry.Date;
     member.Attributes = entry.Attributes;
+    // A name beyond ASCII is UTF-8, and the flag says so to every reader.
+    if (BeyondAscii(member.Name)) member.Flags = kFlagUtf8Names;
     CheckRoom(kLocalHeaderSize + entry.Name.size() + entry.Size + kEncryptionHeaderSize);
     member.LocalHeaderOffset = static_cast<uint32_t>(sink_.Position());
 
@@ -185,7 +206,7 @@ void TZipWriter::Add(const TPackEntry& entry) {
         member.Size = static_cast<uint32_t>(size);
     }
 
-    member.Flags = kFlagEncrypted;
+    member.Flags |= kFlagEncrypted;
     member.VersionNeeded = kVersionDeflatedOrEncrypted;
     member.Method = level_ > 0 && member.Size > 0 ? kMethodDeflated : kMethodStored;
     WriteLocalHeader(member);

@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "extract_command.h"
 #include "interrupt.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int Usage(FILE* out = stderr) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    argv = Utf8Arguments(argc, argv);
     if (argc < 2) return Usage();
     CatchInterrupts();
     const std::string command = argv[1];

@@ -41,6 +41,15 @@ std::string ExtractFileDir(const std::string& path) {
     return split == std::string::npos ? std::string() : path.substr(0, split + (path[split] == ':' ? 1 : 0));
 }
 
+// Up to count bytes from the stream's position, which stays where it was.
+std::string PeekBytes(TStream& stream, uint16_t count) {
+    std::string bytes(count, '\0');
+    const int32_t n = count == 0 ? 0 : stream.Read(bytes.data(), count);
+    stream.Seek(-std::max(n, 0), TSeekOrigin::Current);
+    bytes.resize(static_cast<size_t>(std::max(n, 0)));
+    return bytes;
+}
+
 // At least three digits, zeros in front ("%3.3d").
 std::string ThreeDigits(int n) {
     std::string digits = std::to_string(n < 0 ? -static_cast<int64_t>(n) : n);
@@ -308,15 +317,14 @@ bool TBatchUnZip::ReadCentralRecord(TZipHeaderInfo& record, bool acrossDisks) {
     if (ReadCatalogueBytes(name.data(), static_cast<int32_t>(name.size()), acrossDisks) !=
         static_cast<int32_t>(name.size()))
         return fail();
-    FillFromCentralHeader(record, fixed, std::move(name), OEMConvert);
-    if (!acrossDisks && record.CentralExtraLength != 0 &&
-        (record.UncompressedSize == 0xFFFFFFFF || record.CompressedSize == 0xFFFFFFFF ||
-         record.LocalHeaderOffset == 0xFFFFFFFFu)) {
-        // Zip64 values stand in the extra field, which the walk skips after.
-        std::string extra(record.CentralExtraLength, '\0');
-        const int32_t n = stream.Read(extra.data(), record.CentralExtraLength);
-        stream.Seek(-std::max(n, 0), TSeekOrigin::Current);
-        extra.resize(static_cast<size_t>(std::max(n, 0)));
+    // The extra field holds the Unicode name and Zip64 values; the walk skips
+    // it after, so it is only looked at here. A field across a disk boundary
+    // is not looked at.
+    std::string extra;
+    if (!acrossDisks) extra = PeekBytes(stream, fixed.ExtraLength);
+    FillFromCentralHeader(record, fixed, name, extra, OEMConvert);
+    if (record.UncompressedSize == 0xFFFFFFFF || record.CompressedSize == 0xFFFFFFFF ||
+        record.LocalHeaderOffset == 0xFFFFFFFFu) {
         auto uncompressed = static_cast<uint64_t>(record.UncompressedSize);
         auto compressed = static_cast<uint64_t>(record.CompressedSize);
         ApplyZip64Extra(extra, uncompressed, compressed, &record.LocalHeaderOffset);
@@ -344,7 +352,7 @@ bool TBatchUnZip::ReadLocalRecord(TZipHeaderInfo& record) {
     std::string name(fixed.NameLength, '\0');
     if (archive_->Read(name.data(), static_cast<int32_t>(name.size())) != static_cast<int32_t>(name.size()))
         return fail();
-    FillFromLocalHeader(record, fixed, std::move(name), OEMConvert);
+    FillFromLocalHeader(record, fixed, name, PeekBytes(*archive_, fixed.ExtraLength), OEMConvert);
     record.LocalHeaderOffset = static_cast<uint64_t>(start);
     return true;
 }

@@ -3,13 +3,15 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
+#include "archive/format/name_encoding.h"
 
 namespace {
 
-std::string StoredName(std::string name, bool convert) {
+// The decoded name (name_encoding.h) with backslashes for separators.
+std::string RecordName(const std::string& stored, uint16_t flags, const std::string& extra, bool oemOrigin) {
+    std::string name = DecodeEntryName(stored, flags, extra, oemOrigin);
     std::replace(name.begin(), name.end(), '/', '\\');
-    return convert ? OemNameToAnsi(name) : name;
+    return name;
 }
 
 }  // namespace
@@ -24,7 +26,6 @@ void TZipHeaderInfo::SetStoredName(const std::string& name) {
         FileName = name.substr(split + 1);
         if (Directory.back() != '\\') Directory += '\\';
     }
-    NameLength = static_cast<uint16_t>(Directory.size() + FileName.size());
 }
 
 namespace {
@@ -45,7 +46,8 @@ void FillShared(TZipHeaderInfo& r, const TZipFileHeader& h) {
 
 }  // namespace
 
-void FillFromCentralHeader(TZipHeaderInfo& r, const TZipDirectoryFileHeader& h, std::string name, bool oemConvert) {
+void FillFromCentralHeader(TZipHeaderInfo& r, const TZipDirectoryFileHeader& h, const std::string& name,
+                           const std::string& extra, bool oemConvert) {
     FillShared(r, h);
     r.VersionMadeBy = h.VersionMadeBy;
     r.CentralExtraLength = h.ExtraLength;
@@ -55,12 +57,14 @@ void FillFromCentralHeader(TZipHeaderInfo& r, const TZipDirectoryFileHeader& h, 
     r.InternalAttributes = h.InternalAttributes;
     r.ExternalAttributes = h.ExternalAttributes;
     r.LocalHeaderOffset = h.LocalHeaderOffset;
-    // Only names written by a DOS-family host (host byte 0) are in the OEM code page.
+    r.NameLength = h.NameLength;
+    // Only names written by a DOS-family host are in the OEM code page.
     r.ConvertNames = oemConvert;
-    r.SetStoredName(StoredName(std::move(name), oemConvert && (r.VersionMadeBy >> 8) == 0));
+    r.SetStoredName(RecordName(name, r.Flags, extra, oemConvert && MadeByDosHost(r.VersionMadeBy)));
 }
 
-void FillFromLocalHeader(TZipHeaderInfo& r, const TZipLocalFileHeader& h, std::string name, bool oemConvert) {
+void FillFromLocalHeader(TZipHeaderInfo& r, const TZipLocalFileHeader& h, const std::string& name,
+                         const std::string& extra, bool oemConvert) {
     FillShared(r, h);
     r.VersionMadeBy = 0;
     r.CentralExtraLength = 0;
@@ -71,8 +75,9 @@ void FillFromLocalHeader(TZipHeaderInfo& r, const TZipLocalFileHeader& h, std::s
     r.ExternalAttributes = 0;
     r.CentralHeaderOffset = 0;
     r.ConvertNames = oemConvert;
+    r.NameLength = h.NameLength;
     // A local header has no host byte to tell the code page by.
-    r.SetStoredName(StoredName(std::move(name), oemConvert));
+    r.SetStoredName(RecordName(name, r.Flags, extra, oemConvert));
 }
 
 void FillFromEndRecord(TEndCentral& e, const TZipDirectoryFileFooter& f) {

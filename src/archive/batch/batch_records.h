@@ -19,7 +19,7 @@ struct TZipHeaderInfo {
     uint32_t Crc32 = 0;
     int64_t CompressedSize = 0;  // 0xFFFFFFFF marks a Zip64 value until its extra field is read
     int64_t UncompressedSize = 0;
-    uint16_t NameLength = 0;  // after reading: length of folder part plus name part
+    uint16_t NameLength = 0;  // of the stored name, in bytes
     uint16_t CentralExtraLength = 0;
     uint16_t LocalExtraLength = 0;  // 0 for a record read from a central header
     uint16_t CommentLength = 0;
@@ -46,8 +46,8 @@ struct TZipHeaderInfo {
     }
     std::string FullName() const { return Directory + FileName; }
 
-    // Split a stored name (separators already backslashes) into folder part
-    // and name part, and set NameLength to match.
+    // Split a decoded name (separators already backslashes) into folder part
+    // and name part.
     void SetStoredName(const std::string& name);
 };
 
@@ -64,11 +64,13 @@ struct TEndCentral {
 };
 
 // Fill a record from the fixed part of a central header (signature already
-// checked) and its stored name.
-void FillFromCentralHeader(TZipHeaderInfo& record, const TZipDirectoryFileHeader& header, std::string name,
-                           bool oemConvert);
+// checked), its stored name and as much of its extra field as was read; the
+// name is decoded into UTF-8 (name_encoding.h).
+void FillFromCentralHeader(TZipHeaderInfo& record, const TZipDirectoryFileHeader& header, const std::string& name,
+                           const std::string& extra, bool oemConvert);
 // The same from the fixed part of a local header.
-void FillFromLocalHeader(TZipHeaderInfo& record, const TZipLocalFileHeader& header, std::string name, bool oemConvert);
+void FillFromLocalHeader(TZipHeaderInfo& record, const TZipLocalFileHeader& header, const std::string& name,
+                         const std::string& extra, bool oemConvert);
 // The end record's fields from its fixed part.
 void FillFromEndRecord(TEndCentral& end, const TZipDirectoryFileFooter& record);
 

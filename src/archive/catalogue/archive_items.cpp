@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "archive/format/name_encoding.h"
 #include "platform/ascii_case.h"
 #include "platform/files.h"
 
 TZipItem::TZipItem(TZipDirectoryFileHeader header) : header_(std::move(header)) {
-    name_ = OemNameToAnsi(header_.Name.substr(0, header_.Name.find('\0')));
+    name_ = DecodeEntryName(header_.Name.substr(0, header_.Name.find('\0')), header_.Flags, header_.Extra,
+                            MadeByDosHost(header_.VersionMadeBy));
 }
 
 uint32_t ElfHash(const std::string& name) {

@@ -33,8 +33,8 @@ public:
     uint64_t CompressedSize() const override { return header_.CompressedSize; }
     uint32_t Crc32() const override { return header_.Crc32; }
     uint32_t ExternalAttributes() const override { return header_.ExternalAttributes; }
-    // The stored name up to its first zero byte, converted from the OEM to
-    // the ANSI code page; kept whole, whatever its length.
+    // The stored name up to its first zero byte, decoded into UTF-8
+    // (name_encoding.h); kept whole, whatever its length.
     const std::string& Name() const override { return name_; }
     bool Encrypted() const override { return header_.Encrypted(); }
     uint16_t Date() const override { return header_.Date; }

@@ -11,12 +11,31 @@
 
 #include "platform/files.h"
 #include "platform/oem_table.h"
+#include "platform/utf8.h"
 
 namespace {
 
 std::string g_driveRoot = "/";
 
 int HostFd(FileHandle handle) { return static_cast<int>(handle); }
+
+void AppendUtf8(std::string& out, uint32_t codePoint) {
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
 
 }  // namespace
 
@@ -205,13 +224,24 @@ std::string ExecutableFileName() {
     return FromHostPath(std::string(buffer, static_cast<size_t>(n)));
 }
 
+char** Utf8Arguments(int&, char** argv) { return argv; }
+
 int GetLastOSError() { return errno; }
 
-std::string OemNameToAnsi(const std::string& name) {
-    std::string out = name;
-    for (char& c : out) {
+std::string OemNameToUtf8(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
         const auto b = static_cast<uint8_t>(c);
-        if (b >= 0x80) c = static_cast<char>(kCp437ToCp1252[b - 0x80]);
+        AppendUtf8(out, b < 0x80 ? b : kCp437ToUnicode[b - 0x80]);
+    }
+    return out;
+}
+
+std::string AnsiToUtf8(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<uint8_t>(c);
+        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kCp1252ToUnicode[b - 0x80] : b);
     }
     return out;
 }

@@ -1,9 +1,13 @@
-// The file layer on Windows: thin calls into the system's ANSI file API.
+// The file layer on Windows: thin calls into the system's wide-character
+// file API, the program's UTF-8 paths converted on the way in and out.
 #include <windows.h>
+#include <shellapi.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -30,12 +34,12 @@ FileHandle FileOpen(const std::string& path, uint16_t mode) {
     const unsigned access = mode & 3;
     const unsigned share = (mode & 0xF0) >> 4;
     if (access > 2 || share > 4) return InvalidFileHandle;
-    return FromHandle(CreateFileA(path.c_str(), kAccess[access], kShare[share], nullptr, OPEN_EXISTING,
+    return FromHandle(CreateFileW(WideFromUtf8(path).c_str(), kAccess[access], kShare[share], nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 FileHandle FileCreate(const std::string& path) {
-    return FromHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    return FromHandle(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
@@ -81,12 +85,12 @@ bool FileSetDate(FileHandle handle, int32_t dosDateTime) {
 }
 
 int32_t FileGetAttr(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
     return attributes == INVALID_FILE_ATTRIBUTES ? -1 : static_cast<int32_t>(attributes);
 }
 
 bool FileSetAttr(const std::string& path, uint32_t attributes) {
-    return SetFileAttributesA(path.c_str(), attributes) != 0;
+    return SetFileAttributesW(WideFromUtf8(path).c_str(), attributes) != 0;
 }
 
 bool FileExists(const std::string& path) {
@@ -99,16 +103,16 @@ bool DirectoryExists(const std::string& path) {
     return attributes != -1 && (attributes & faDirectory) != 0;
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) { return DeleteFileW(WideFromUtf8(path).c_str()) != 0; }
 
-bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+bool RemoveFolder(const std::string& path) { return RemoveDirectoryW(WideFromUtf8(path).c_str()) != 0; }
 
 bool RemoveFileAtRestart(const std::string& path) {
-    return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+    return MoveFileExW(WideFromUtf8(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool ForceDirectories(const std::string& path) {
@@ -118,48 +122,61 @@ bool ForceDirectories(const std::string& path) {
     if (DirectoryExists(dir) || (dir.size() == 2 && dir[1] == ':')) return true;
     const size_t slash = dir.find_last_of('\\');
     if (slash != std::string::npos && slash > 0 && !ForceDirectories(dir.substr(0, slash))) return false;
-    return CreateDirectoryA(dir.c_str(), nullptr) != 0 || DirectoryExists(dir);
+    return CreateDirectoryW(WideFromUtf8(dir).c_str(), nullptr) != 0 || DirectoryExists(dir);
 }
 
 std::string GetCurrentDir() {
-    char buffer[MAX_PATH + 1];
-    const DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
-    return n == 0 || n > MAX_PATH ? std::string() : std::string(buffer, n);
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, buffer);
+    return n == 0 || n > MAX_PATH ? std::string() : Utf8FromWide(buffer, n);
 }
 
 std::string TemporaryFolder() {
-    char buffer[MAX_PATH + 1];
-    const DWORD n = GetTempPathA(sizeof buffer, buffer);
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
     if (n == 0 || n > MAX_PATH) return "C:\\";
-    std::string folder(buffer, n);
+    std::string folder = Utf8FromWide(buffer, n);
     if (folder.back() != '\\') folder += '\\';
     return folder;
 }
 
 std::string ExecutableFileName() {
-    std::vector<char> buffer(MAX_PATH + 1);
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {
-        const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) return {};
-        if (n < buffer.size()) return std::string(buffer.data(), n);
+        if (n < buffer.size()) return Utf8FromWide(buffer.data(), n);
         buffer.resize(buffer.size() * 2);
     }
 }
 
+char** Utf8Arguments(int& argc, char** argv) {
+    // Kept for the life of the program, as argv is: every argument in one
+    // text, each ending with its NUL.
+    static std::string text;
+    static std::vector<char*> pointers;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return argv;
+    for (int i = 0; i < count; ++i) {
+        text += Utf8FromWide(wide[i], wcslen(wide[i]));
+        text += '\0';
+    }
+    LocalFree(wide);
+    pointers.assign(static_cast<size_t>(count) + 1, nullptr);
+    char* next = text.data();
+    for (int i = 0; i < count; ++i, next += std::strlen(next) + 1) pointers[static_cast<size_t>(i)] = next;
+    argc = count;
+    return pointers.data();
+}
+
 int GetLastOSError() { return static_cast<int>(GetLastError()); }
 
-std::string OemNameToAnsi(const std::string& name) {
-    if (name.empty() || !AreFileApisANSI()) return name;
-    const int wide = MultiByteToWideChar(CP_OEMCP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-    if (wide <= 0) return name;
-    std::vector<wchar_t> text(static_cast<size_t>(wide));
-    MultiByteToWideChar(CP_OEMCP, 0, name.data(), static_cast<int>(name.size()), text.data(), wide);
-    const int narrow = WideCharToMultiByte(CP_ACP, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
-    if (narrow <= 0) return name;
-    std::string out(static_cast<size_t>(narrow), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), wide, out.data(), narrow, nullptr, nullptr);
-    return out;
-}
+// The OEM code page is the system's whatever the file API's setting: an
+// archiver on DOS or Windows stores names in it.
+std::string OemNameToUtf8(const std::string& name) { return Utf8FromCodePage(CP_OEMCP, name); }
+
+std::string AnsiToUtf8(const std::string& text) { return Utf8FromCodePage(CP_ACP, text); }
 
 std::string AnsiUpperCase(const std::string& text) {
     std::string out = text;

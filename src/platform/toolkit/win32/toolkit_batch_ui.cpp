@@ -7,9 +7,11 @@
 // The interface's own MessageBox, not the system's macro of that name.
 #undef MessageBox
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/toolkit/win32/toolkit_win32.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ struct TItemList {
 };
 
 int CALLBACK BrowseStart(HWND window, UINT message, LPARAM, LPARAM data) {
-    if (message == BFFM_INITIALIZED && data) SendMessageA(window, BFFM_SETSELECTIONA, TRUE, data);
+    if (message == BFFM_INITIALIZED && data) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
     return 0;
 }
 
@@ -60,7 +62,7 @@ TMsgResult TWin32BatchUI::MessageBox(const std::string& text, const std::string&
         if (mapping.Buttons == buttons) flags = mapping.Flags;
     HWND owner = DialogOwner();
     if (!owner) flags |= MB_TASKMODAL | MB_SETFOREGROUND;
-    const int answer = MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+    const int answer = MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), flags);
     for (const auto& mapping : kAnswers)
         if (mapping.Answer == answer) return mapping.Result;
     return TMsgResult::Cancel;
@@ -69,39 +71,43 @@ TMsgResult TWin32BatchUI::MessageBox(const std::string& text, const std::string&
 bool TWin32BatchUI::OpenFileDialog(const std::string& title, const std::string& filter,
                                    const std::string& initialDir, std::string& fileName) {
     // The filter comes as "Text|pattern|Text|pattern"; the dialog wants NULs.
-    std::string filters = filter;
-    for (char& c : filters)
-        if (c == '|') c = '\0';
-    filters.append(2, '\0');
-    std::vector<char> buffer(32768, '\0');
-    fileName.copy(buffer.data(), buffer.size() - 1);
-    OPENFILENAMEA dialog{};
+    const TWideText wideFilter = WideFromUtf8(filter);
+    std::vector<wchar_t> filters(wideFilter.c_str(), wideFilter.c_str() + wideFilter.size());
+    for (wchar_t& c : filters)
+        if (c == L'|') c = L'\0';
+    filters.insert(filters.end(), 2, L'\0');
+    std::vector<wchar_t> buffer(32768, L'\0');
+    const TWideText initialName = WideFromUtf8(fileName);
+    std::copy_n(initialName.c_str(), std::min(initialName.size(), buffer.size() - 1), buffer.begin());
+    const TWideText wideInitialDir = WideFromUtf8(initialDir), wideTitle = WideFromUtf8(title);
+    OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = DialogOwner();
-    dialog.lpstrFilter = filter.empty() ? nullptr : filters.c_str();
+    dialog.lpstrFilter = filter.empty() ? nullptr : filters.data();
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
-    dialog.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
-    dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    dialog.lpstrInitialDir = initialDir.empty() ? nullptr : wideInitialDir.c_str();
+    dialog.lpstrTitle = title.empty() ? nullptr : wideTitle.c_str();
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameA(&dialog)) return false;
-    fileName = buffer.data();
+    if (!GetOpenFileNameW(&dialog)) return false;
+    fileName = Utf8FromWide(buffer.data(), wcslen(buffer.data()));
     return true;
 }
 
 bool TWin32BatchUI::SelectFolderDialog(const std::string& startDir, std::string& folder) {
-    char chosen[MAX_PATH] = {};
-    BROWSEINFOA browse{};
+    wchar_t chosen[MAX_PATH] = {};
+    const TWideText wideStart = WideFromUtf8(startDir);
+    BROWSEINFOW browse{};
     browse.hwndOwner = DialogOwner();
     browse.pszDisplayName = chosen;
-    browse.lpszTitle = "Select a folder";
+    browse.lpszTitle = L"Select a folder";
     // The dialog's "Make New Folder" lets the user create the folder.
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
     browse.lpfn = &BrowseStart;
-    browse.lParam = startDir.empty() ? 0 : reinterpret_cast<LPARAM>(startDir.c_str());
-    TItemList result{SHBrowseForFolderA(&browse)};
-    if (!result.list || !SHGetPathFromIDListA(result.list, chosen)) return false;
-    folder = chosen;
+    browse.lParam = startDir.empty() ? 0 : reinterpret_cast<LPARAM>(wideStart.c_str());
+    TItemList result{SHBrowseForFolderW(&browse)};
+    if (!result.list || !SHGetPathFromIDListW(result.list, chosen)) return false;
+    folder = Utf8FromWide(chosen, wcslen(chosen));
     return true;
 }
 

@@ -5,11 +5,13 @@
 #include <windows.h>
 
 #include "platform/toolkit/win32/toolkit_system.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
-using MciSendStringFn = DWORD(WINAPI*)(const char* command, char* answer, UINT answerSize, HWND callback);
-using MciGetErrorStringFn = BOOL(WINAPI*)(DWORD error, char* text, UINT textSize);
+// The wide forms: a command names a file by its path, which may hold any name.
+using MciSendStringFn = DWORD(WINAPI*)(const wchar_t* command, wchar_t* answer, UINT answerSize, HWND callback);
+using MciGetErrorStringFn = BOOL(WINAPI*)(DWORD error, wchar_t* text, UINT textSize);
 
 }  // namespace
 
@@ -21,20 +23,20 @@ TMciPlayer::TMciPlayer() {
 TMciPlayer::~TMciPlayer() { Close(); }
 
 bool TMciPlayer::Send(const std::string& command) {
-    static const auto send = SystemFunctionAs<MciSendStringFn>("winmm.dll", "mciSendStringA");
-    static const auto errorText = SystemFunctionAs<MciGetErrorStringFn>("winmm.dll", "mciGetErrorStringA");
+    static const auto send = SystemFunctionAs<MciSendStringFn>("winmm.dll", "mciSendStringW");
+    static const auto errorText = SystemFunctionAs<MciGetErrorStringFn>("winmm.dll", "mciGetErrorStringW");
     if (!send || !errorText) {
         lastError_ = "The multimedia library is not available.";
         return false;
     }
-    DWORD error = send(command.c_str(), nullptr, 0, nullptr);
+    DWORD error = send(WideFromUtf8(command).c_str(), nullptr, 0, nullptr);
     if (error == 0) {
         lastError_.clear();
         return true;
     }
-    char text[256] = {};
-    if (!errorText(error, text, sizeof text)) wsprintfA(text, "MCI error %lu", error);
-    lastError_ = text;
+    wchar_t text[256] = {};
+    if (errorText(error, text, 256)) lastError_ = Utf8FromWide(text, wcslen(text));
+    else lastError_ = "MCI error " + std::to_string(error);
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/toolkit/shortcut_link.h"
 #include "platform/toolkit/win32/toolkit_handles.h"
 #include "platform/toolkit/win32/toolkit_win32.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -25,48 +26,40 @@ namespace {
     throw EOleSysError(text, static_cast<int32_t>(result));
 }
 
-// A path in the ANSI code page as the UTF-16 text IPersistFile takes.
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
 }  // namespace
 
 bool TWin32Host::SaveShellLink(const std::string& fileName, const TShellLink& link) {
-    IShellLinkA* created = nullptr;
-    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    IShellLinkW* created = nullptr;
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                       reinterpret_cast<void**>(&created));
     if (FAILED(result)) RaiseOleError("The shell's link object is not available", result);
-    TOwnedInterface<IShellLinkA> shellLink(created);
+    TOwnedInterface<IShellLinkW> shellLink(created);
 
     // What the setters answer is not looked at: a value the link object
     // refuses shows in the saved file, which is what counts.
-    IShellLinkA& object = *shellLink.Get();
-    object.SetPath(link.Path.c_str());
-    object.SetWorkingDirectory(link.WorkingDirectory.c_str());
-    object.SetArguments(link.Arguments.c_str());
-    object.SetDescription(link.Description.c_str());
+    // Every field is UTF-8, as paths are everywhere in the program.
+    IShellLinkW& object = *shellLink.Get();
+    object.SetPath(WideFromUtf8(link.Path).c_str());
+    object.SetWorkingDirectory(WideFromUtf8(link.WorkingDirectory).c_str());
+    object.SetArguments(WideFromUtf8(link.Arguments).c_str());
+    object.SetDescription(WideFromUtf8(link.Description).c_str());
     object.SetShowCmd(link.ShowCmd);
     if (link.HotKey != 0) object.SetHotkey(link.HotKey);
-    object.SetIconLocation(link.IconLocation.c_str(), link.IconIndex);
+    object.SetIconLocation(WideFromUtf8(link.IconLocation).c_str(), link.IconIndex);
 
     IPersistFile* persist = nullptr;
     result = object.QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
     if (FAILED(result)) RaiseOleError("The shell's link object can't be saved", result);
     TOwnedInterface<IPersistFile> file(persist);
-    return file.Get()->Save(Wide(fileName).c_str(), TRUE) == S_OK;
+    return file.Get()->Save(WideFromUtf8(fileName).c_str(), TRUE) == S_OK;
 }
 
 std::optional<std::string> TWin32Host::SpecialFolderPath(TForm* owner, int folder) {
     LPITEMIDLIST found = nullptr;
     if (FAILED(SHGetSpecialFolderLocation(FormWindow(owner), folder, &found)) || !found) return std::nullopt;
     TOwnedTaskMemory<LPITEMIDLIST> list(found);
-    char path[MAX_PATH] = {};
+    wchar_t path[MAX_PATH] = {};
     // A folder of the shell's namespace alone has no path.
-    if (!SHGetPathFromIDListA(list.Get(), path)) return std::nullopt;
-    return std::string(path);
+    if (!SHGetPathFromIDListW(list.Get(), path)) return std::nullopt;
+    return Utf8FromWide(path, wcslen(path));
 }

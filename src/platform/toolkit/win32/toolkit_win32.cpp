@@ -15,6 +15,7 @@
 #include "platform/toolkit/win32/toolkit_drives.h"
 #include "platform/toolkit/win32/toolkit_peer.h"
 #include "platform/toolkit/win32/toolkit_picture.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -152,14 +153,17 @@ int TWin32Host::ShowDialog(TForm* owner, const TDialog& dialog) {
     case TDialogKind::System: break;
     }
     if (!window) flags |= MB_TASKMODAL | MB_SETFOREGROUND;
-    return MessageBoxA(window, dialog.Text.c_str(), caption.c_str(), flags);
+    // The text may name files, whose names are UTF-8 like every path.
+    return MessageBoxW(window, WideFromUtf8(dialog.Text).c_str(), WideFromUtf8(caption).c_str(), flags);
 }
 
 int TWin32Host::ShellOpen(TForm* owner, const std::string& file, const std::string& parameters,
                           const std::string& directory, int showCmd) {
-    HINSTANCE result = ShellExecuteA(FormWindow(owner), "open", file.c_str(),
-                                     parameters.empty() ? nullptr : parameters.c_str(),
-                                     directory.empty() ? nullptr : directory.c_str(), showCmd);
+    const TWideText wideFile = WideFromUtf8(file), wideParameters = WideFromUtf8(parameters),
+                    wideDirectory = WideFromUtf8(directory);
+    HINSTANCE result = ShellExecuteW(FormWindow(owner), L"open", wideFile.c_str(),
+                                     parameters.empty() ? nullptr : wideParameters.c_str(),
+                                     directory.empty() ? nullptr : wideDirectory.c_str(), showCmd);
     return static_cast<int>(reinterpret_cast<INT_PTR>(result));
 }
 

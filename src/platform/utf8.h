@@ -1,0 +1,20 @@
+// UTF-8, the encoding of every name and path inside the program: telling
+// well-formed text from bytes in some other encoding.
+// Well-formed means the shortest form of each code point, no surrogate halves
+// and nothing above U+10FFFF, so that no byte sequence can hide an ASCII
+// character such as a dot or a backslash from a check that reads bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The length of the well-formed sequence that starts at text[at], or 0 when
+// none does.
+size_t Utf8SequenceLength(const std::string& text, size_t at);
+
+bool IsWellFormedUtf8(const std::string& text);
+
+// The text with each byte that starts no well-formed sequence replaced by
+// U+FFFD, the replacement character.
+std::string WellFormedUtf8(const std::string& text);
