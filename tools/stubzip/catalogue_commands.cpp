@@ -27,7 +27,7 @@ std::unique_ptr<TZipArchive> OpenArchive(const std::string& arg) {
         archive->LoadCatalogue();
         return archive;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "stubzip: %s: %s\n", arg.c_str(), e.what());
+        Put(stderr, "stubzip: " + arg + ": " + e.what() + "\n");
         return nullptr;
     }
 }
@@ -58,9 +58,9 @@ int RunList(int argc, char** argv) {
     if (!archive) return kExitArchiveFailed;
     for (size_t i = 0; i < archive->Count(); ++i) {
         const TZipItem& item = archive->ZipItem(i);
-        std::printf("%s\t%s\t%s\t%u\t%08x\t%s\n", item.Name().c_str(), std::to_string(item.UncompressedSize()).c_str(),
-                    std::to_string(item.CompressedSize()).c_str(), static_cast<unsigned>(item.Method()),
-                    static_cast<unsigned>(item.Crc32()), item.Encrypted() ? "E" : "-");
+        Put(stdout, item.Name() + "\t" + std::to_string(item.UncompressedSize()) + "\t" +
+                        std::to_string(item.CompressedSize()) + "\t" + std::to_string(item.Method()) + "\t" +
+                        Hex8(item.Crc32(), false) + "\t" + (item.Encrypted() ? "E" : "-") + "\n");
     }
     return kExitOk;
 }
@@ -81,7 +81,7 @@ int RunCat(int argc, char** argv) {
     const auto archive = OpenArchive(args[0]);
     if (!archive) return kExitArchiveFailed;
     if (archive->IndexOfName(args[1]) < 0) {
-        std::fprintf(stderr, "stubzip: %s: no such member\n", args[1].c_str());
+        Put(stderr, "stubzip: " + args[1] + ": no such member\n");
         return kExitMemberFailed;
     }
 #ifdef _WIN32
@@ -103,14 +103,14 @@ int RunCat(int argc, char** argv) {
     archive->ItemFailed = [&](TArchive&, TArchiveItem& item, uint8_t, uint8_t errorClass, int errorCode) {
         failed = true;
         if (message.empty()) message = ArchiveErrorMessage(errorCode);
-        std::fprintf(stderr, "stubzip: %s: failed (class %u, code %d)%s%s\n", item.Name().c_str(),
-                     static_cast<unsigned>(errorClass), errorCode, message.empty() ? "" : ": ", message.c_str());
+        Put(stderr, "stubzip: " + item.Name() + ": failed (class " + std::to_string(errorClass) + ", code " +
+                        std::to_string(errorCode) + ")" + (message.empty() ? "" : ": " + message) + "\n");
     };
     TStdoutStream out;
     try {
         archive->ExtractMemberToStream(args[1], &out);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "stubzip: %s\n", e.what());
+        Put(stderr, std::string("stubzip: ") + e.what() + "\n");
         return kExitArchiveFailed;
     }
     std::fflush(stdout);

@@ -2,6 +2,8 @@
 // the command line takes for the archive code.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 // Exit statuses, after unzip's where they mean the same.
@@ -13,3 +15,10 @@ inline constexpr int kExitNothingSelected = 11;  // as unzip's "caution: filenam
 // A command-line path in the form the archive code takes: Windows paths pass
 // unchanged, a relative one is made full against the current folder.
 std::string ArgumentPath(const std::string& arg);
+
+// Output is put together as text and written as it is: the C library's
+// formatted printing would weigh more in the Windows build than the rest of
+// the tool's text handling together.
+inline void Put(std::FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
+// A value as eight hexadecimal digits.
+std::string Hex8(uint32_t value, bool upperCase);

@@ -9,6 +9,7 @@
 // that overlap).
 #include "extract_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -74,10 +75,9 @@ public:
         // Between blocks the run looks for an interrupt.
         zip.DoProcessMessages = true;
         zip.OnBadCRC = [this](TBatchUnZip& z, int32_t calc, int32_t stored, int index) {
-            char text[64];
-            std::snprintf(text, sizeof text, "CRC-32 mismatch (%08X, expected %08X)", static_cast<unsigned>(calc),
-                          static_cast<unsigned>(stored));
-            Fail(z, index, text);
+            Fail(z, index,
+                 "CRC-32 mismatch (" + Hex8(static_cast<uint32_t>(calc), true) + ", expected " +
+                     Hex8(static_cast<uint32_t>(stored), true) + ")");
         };
         zip.OnSkippingFile = [this](TBatchUnZip& z, TSkipReason reason, const std::string& name, int index, bool&) {
             if (reason == srNoOverwrite) {
@@ -110,11 +110,11 @@ public:
 
     void Say(const std::string& line) {
         ClearProgress();
-        std::fprintf(stderr, "%s\n", line.c_str());
+        Put(stderr, line + "\n");
     }
     void ClearProgress() {
         if (!shown_) return;
-        std::fprintf(stderr, "\r%*s\r", kProgressWidth + 8, "");
+        Put(stderr, "\r" + std::string(kProgressWidth + 8, ' ') + "\r");
         shown_ = false;
     }
 
@@ -127,8 +127,10 @@ private:
         if (percent == lastPercent_ && shown_) return;
         lastPercent_ = percent;
         const int filled = percent * kProgressWidth / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
-                     std::string(static_cast<size_t>(kProgressWidth - filled), ' ').c_str(), percent);
+        const std::string number = std::to_string(percent);
+        Put(stderr, "\r[" + std::string(static_cast<size_t>(filled), '#') +
+                        std::string(static_cast<size_t>(kProgressWidth - filled), ' ') + "] " +
+                        std::string(3 - std::min<size_t>(3, number.size()), ' ') + number + "%");
         std::fflush(stderr);
         shown_ = true;
     }
@@ -208,8 +210,9 @@ int RunExtract(int argc, char** argv) {
     const int status =
         RunGuarded(zip, report, args.positional[0], [](TBatchUnZip& z) { return z.UnZipFiles(); }, done);
     if (status != kExitArchiveFailed)
-        std::printf("%d of %d entries extracted, %d failed%s\n", done, selected, report.Failed(),
-                    report.Kept() ? (", " + std::to_string(report.Kept()) + " kept").c_str() : "");
+        Put(stdout, std::to_string(done) + " of " + std::to_string(selected) + " entries extracted, " +
+                        std::to_string(report.Failed()) + " failed" +
+                        (report.Kept() ? ", " + std::to_string(report.Kept()) + " kept" : "") + "\n");
     // Patterns that select nothing are an error, as with unzip.
     if (status == kExitOk && !zip.DoAll && selected == 0) {
         report.Say("stubzip: " + args.positional[0] + ": no entry matches the patterns");
@@ -241,6 +244,7 @@ int RunTest(int argc, char** argv) {
         },
         done);
     if (status != kExitArchiveFailed)
-        std::printf("%d of %d entries tested OK, %d failed\n", done, selected, report.Failed());
+        Put(stdout, std::to_string(done) + " of " + std::to_string(selected) + " entries tested OK, " +
+                        std::to_string(report.Failed()) + " failed\n");
     return status;
 }
