@@ -9,7 +9,7 @@
 #              make-installer.exe, driver
 #   ARCH       its width, win32 or win64 (which Wine runs it)
 #   CASE       prefix | bare | no-control | damaged | sample | sample-steps | signed | install |
-#              program | closing | closing-box | uninstall | glued
+#              program | closing | closing-box | uninstall | glued | zip64
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 # The installing cases write into that prefix's drive C and user folders;
 # Wine's menu builder is kept out, so shortcuts stay inside the prefix.
@@ -253,16 +253,26 @@ install)
     done
     echo "ok   the payload is in place, byte for byte"
     ;;
-glued)
+glued | zip64)
     # A distributor without our packer glues the stub and a ZIP archive with
     # a plain copy (copy /b stub.exe+data.zip): the archive's offsets then
     # count from its own start, not the file's. The archive here is the
     # packed sample's with the stub stripped off (zip -J), which leaves the
-    # offsets counting from the archive's start. It installs like any other.
+    # offsets counting from the archive's start; for "zip64" it is the same
+    # members packed again by zip -fz, with Zip64 end records, extra fields
+    # and version 4.5. It installs like any other.
     copy_sample "$case_dir/package"
     pack --build-dir "$build" "$case_dir/package" "$case_dir/packed.exe"
-    cp "$case_dir/packed.exe" "$case_dir/data.zip"
-    zip -q -J "$case_dir/data.zip"
+    if [ "$case_name" = glued ]; then
+        cp "$case_dir/packed.exe" "$case_dir/data.zip"
+        zip -q -J "$case_dir/data.zip"
+    else
+        rm -rf "$case_dir/members" "$case_dir/data.zip" && mkdir -p "$case_dir/members"
+        (cd "$case_dir/members" && unzip -q -P "$password" "$case_dir/packed.exe" &&
+            zip -q -r -X -fz -P "$password" "$case_dir/data.zip" .)
+        unzip -Zv "$case_dir/data.zip" | grep -q "minimum software version required to extract:.*4.5" ||
+            { echo "FAIL zip -fz wrote no Zip64 members" >&2; exit 1; }
+    fi
     cat "$build/installer.exe" "$case_dir/data.zip" >"$installer"
     dest=$WINEPREFIX/drive_c/Quillon/Sample
     rm -rf "$WINEPREFIX/drive_c/Quillon"
@@ -273,7 +283,7 @@ glued)
     for file in readme.txt quillon.ico data/settings.ini docs/guide.txt; do
         cmp "$case_dir/package/payload/$file" "$dest/$file"
     done
-    echo "ok   the glued package installed, byte for byte"
+    echo "ok   the $case_name package installed, byte for byte"
     ;;
 uninstall)
     # The sample installs with its uninstaller and its entry in the list of
