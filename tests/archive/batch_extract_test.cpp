@@ -233,6 +233,32 @@ TEST(BatchExtract, DestinationFolders) {
     }
 }
 
+// A folder entry counts where its folder is made, and not where nothing of it
+// is written: into memory, or with the stored folders flattened.
+TEST(BatchExtract, FolderEntriesCountOnlyWhereTheirFolderIsMade) {
+    const std::string dir = ScratchDir("folder-count");
+    const std::string archive = WriteArchive(dir, "f.zip",
+                                             ZipBuilder()
+                                                 .Add(StoredMember("docs/", {}))
+                                                 .Add(StoredMember("docs/a.txt", ToBytes("a")))
+                                                 .Add(StoredMember("empty/", {}))
+                                                 .Build());
+    for (const bool recreate : {true, false}) {
+        const std::string dest = dir + (recreate ? "\\tree" : "\\flat");
+        TBatchUnZip zip;
+        Configure(zip, archive, dest);
+        zip.RecreateDirs = recreate;
+        EXPECT_EQ(zip.UnZipFiles(), recreate ? 3 : 1) << "recreate " << recreate;
+        EXPECT_EQ(DirectoryExists(dest + "\\empty"), recreate);
+    }
+    TBatchUnZip zip;
+    zip.SetZipName(archive);
+    zip.RecreateDirs = true;
+    TMemoryStream out;
+    EXPECT_EQ(zip.UnZipToMemory(&out, "*"), 1);
+    EXPECT_EQ(out.AsString(), "a");
+}
+
 TEST(BatchExtract, ParentStepsNeverLeaveTheDestination) {
     const std::string dir = ScratchDir("parent");
     const Bytes archive = ZipBuilder()

@@ -233,8 +233,14 @@ int RunTest(int argc, char** argv) {
     zip.ZipPassword = args.password;
     // Folder entries take part, so that one that carries data is caught.
     zip.RecreateDirs = true;
+    // Folder entries are checked, but nothing of them is decoded: the
+    // summary counts the entries with data.
     int selected = 0;
-    zip.OnStartUnZipInfo = [&](TBatchUnZip&, int numFiles, int64_t, bool&) { selected = numFiles; };
+    zip.OnStartUnZipInfo = [&](TBatchUnZip& z, int numFiles, int64_t, bool&) {
+        selected = numFiles;
+        for (int i = 0; i < z.EntryCount(); ++i)
+            if (z.Entry(i).IsFolder()) --selected;
+    };
     int done = 0;
     const int status = RunGuarded(
         zip, report, args.positional[0],

@@ -255,22 +255,23 @@ bool TBatchUnZip::ReadLocalHeader(int64_t& dataStart) {
 }
 
 // A folder entry makes its folder (file mode with RecreateDirs) and carries
-// no data; it counts as extracted only when the folder is there.
+// no data. It counts as extracted only where it made its folder, or found it
+// there: into memory, or with the stored folders flattened, nothing of it is
+// written and it is not counted.
 void TBatchUnZip::UnZipFolderEntry(int fileIndex, const std::string& destination) {
     TRunState& r = *run_;
     if (r.work.CompressedSize != 0 || r.work.UncompressedSize != 0) {
         SkipEntry(srFolderWithData, r.work.FullName(), fileIndex);
         return;
     }
-    if (!targetStream_ && RecreateDirs) {
-        if (JudgeRelativePath(EntryRelativeFolder(r.work)) != TNameFault::None) {
-            SkipEntry(srUnsafeName, destination, fileIndex);
-            return;
-        }
-        if (!DirectoryExists(destination) && !ForceDirectories(destination)) {
-            SkipEntry(srCreateError, destination, fileIndex);
-            return;
-        }
+    if (targetStream_ || !RecreateDirs) return;
+    if (JudgeRelativePath(EntryRelativeFolder(r.work)) != TNameFault::None) {
+        SkipEntry(srUnsafeName, destination, fileIndex);
+        return;
+    }
+    if (!DirectoryExists(destination) && !ForceDirectories(destination)) {
+        SkipEntry(srCreateError, destination, fileIndex);
+        return;
     }
     ++extractedCount_;
 }
