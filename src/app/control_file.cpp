@@ -34,7 +34,6 @@ std::string TrimControl(const std::string& text) {
     return first < last ? std::string(first, last) : std::string();
 }
 
-
 std::string ControlLine(const TStringList* list, int index) {
     if (!list || index < 0 || index >= list->Count()) return {};
     return (*list)[index];

@@ -270,7 +270,10 @@ glued | zip64)
         rm -rf "$case_dir/members" "$case_dir/data.zip" && mkdir -p "$case_dir/members"
         (cd "$case_dir/members" && unzip -q -P "$password" "$case_dir/packed.exe" &&
             zip -q -r -X -fz -P "$password" "$case_dir/data.zip" .)
-        unzip -Zv "$case_dir/data.zip" | grep -q "minimum software version required to extract:.*4.5" ||
+        # Through a file: grep -q ends at its first match, which would end
+        # unzip with a broken pipe and fail the pipeline.
+        unzip -Zv "$case_dir/data.zip" >"$case_dir/zipinfo.txt"
+        grep -q "minimum software version required to extract:.*4.5" "$case_dir/zipinfo.txt" ||
             { echo "FAIL zip -fz wrote no Zip64 members" >&2; exit 1; }
     fi
     cat "$build/installer.exe" "$case_dir/data.zip" >"$installer"
