@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/hex_digits.h"
+
 // Exit statuses, after unzip's where they mean the same.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitMemberFailed = 1;     // some member did not come out whole
@@ -20,5 +22,3 @@ std::string ArgumentPath(const std::string& arg);
 // formatted printing would weigh more in the Windows build than the rest of
 // the tool's text handling together.
 inline void Put(std::FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
-// A value as eight hexadecimal digits.
-std::string Hex8(uint32_t value, bool upperCase);

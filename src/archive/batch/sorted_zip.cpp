@@ -8,9 +8,6 @@
 
 namespace {
 
-// Text order that ignores the case of the ASCII letters only.
-int CompareText(const std::string& a, const std::string& b) { return CompareTextAscii(a, b); }
-
 // Orders where equal records keep their arrival order never report equality:
 // the newcomer simply goes after.
 template <typename T>
@@ -19,10 +16,15 @@ int LargestFirstStable(T a, T b) { return a >= b ? -1 : 1; }
 // A stamp whose day its month lacks cannot be taken as a date: it counts as 0.
 uint32_t ComparableDate(const TZipHeaderInfo& r) { return TimeStampHasValidDay(r.TimeStamp) ? r.TimeStamp : 0; }
 
-int ByNameOrder(const TZipHeaderInfo& a, const TZipHeaderInfo& b) { return CompareText(a.FullName(), b.FullName()); }
-int ByFileNameOrder(const TZipHeaderInfo& a, const TZipHeaderInfo& b) { return CompareText(a.FileName, b.FileName); }
+// Names in text order that ignores the case of the ASCII letters only.
+int ByNameOrder(const TZipHeaderInfo& a, const TZipHeaderInfo& b) {
+    return CompareTextAscii(a.FullName(), b.FullName());
+}
+int ByFileNameOrder(const TZipHeaderInfo& a, const TZipHeaderInfo& b) {
+    return CompareTextAscii(a.FileName, b.FileName);
+}
 int ByDirectoryOrder(const TZipHeaderInfo& a, const TZipHeaderInfo& b) {
-    return CompareText(a.Directory, b.Directory);
+    return CompareTextAscii(a.Directory, b.Directory);
 }
 int ByDateOrder(const TZipHeaderInfo& a, const TZipHeaderInfo& b) {
     return LargestFirstStable(ComparableDate(a), ComparableDate(b));

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/hex_digits.h"
 #include "platform/toolkit/shortcut_link.h"
 #include "platform/toolkit/win32/toolkit_handles.h"
 #include "platform/toolkit/win32/toolkit_win32.h"
@@ -16,14 +17,9 @@
 
 namespace {
 
-// The code as eight hexadecimal digits, written by hand: the formatted
-// printing of the C library would weigh more than this whole file.
 [[noreturn]] void RaiseOleError(const char* what, HRESULT result) {
-    std::string text = std::string(what) + " (error 00000000)";
-    const auto code = static_cast<uint32_t>(result);
-    for (int digit = 0; digit < 8; ++digit)
-        text[text.size() - 2 - digit] = "0123456789ABCDEF"[(code >> (4 * digit)) & 0xF];
-    throw EOleSysError(text, static_cast<int32_t>(result));
+    throw EOleSysError(std::string(what) + " (error " + Hex8(static_cast<uint32_t>(result)) + ")",
+                       static_cast<int32_t>(result));
 }
 
 }  // namespace
