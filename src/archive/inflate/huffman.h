@@ -1,15 +1,18 @@
-// THuffmanDecodeTree: the decode tables of one canonical Huffman code of
-// Deflate (RFC 1951 section 3.2.2). The step table resolves every code by one
-// lookup of the next LookupBitLength input bits. The fast table, for the
-// decoder's fast path, has a main part of at most 11 bits (8 for distances) whose
-// entries for longer codes point to sub-tables, and entries that carry what a
-// symbol means (literal byte, length or distance base with its extra bits).
+// THuffmanDecodeTree: the decode table of one canonical Huffman code of
+// Deflate (RFC 1951 section 3.2.2). A main part indexed by the next MainBits
+// input bits resolves every code of up to that many bits in one lookup; the
+// entry of the beginning of a longer code points to a sub-table indexed by
+// the bits after it. Entries carry what a symbol means (literal byte, length
+// or distance base with its extra bits), so both the step-by-step decoder and
+// the fast path take a symbol in one lookup, two for a long code.
 // It judges a set of code lengths (CodeSpace) but raises no data error
 // itself; the block routines decide what a defective set means.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+
+#include "archive/inflate/inflate_tables.h"
 
 // How a set of code lengths fills the code space.
 enum class TCodeSpace {
@@ -22,59 +25,69 @@ enum class TCodeSpace {
 
 class THuffmanDecodeTree {
 public:
-    THuffmanDecodeTree(int alphabetSize, int maxCodeLength);
+    // What the symbols of a code mean.
+    enum class TAlphabet { CodeLengths, Deflate, Deflate64, DeflateDistance, Deflate64Distance };
+
+    // A tree for codes of at most alphabetSize symbols of the alphabet.
+    THuffmanDecodeTree(TAlphabet alphabet, int alphabetSize);
 
     // Judge count code lengths beginning at start; maxCodeLength bounds them.
     static TCodeSpace CodeSpace(const uint8_t* lengths, int start, int count, int maxCodeLength);
 
-    // What the symbols of a code mean to the fast path; None builds no fast
-    // table.
-    enum class TAlphabet { None, Deflate, Deflate64, DeflateDistance, Deflate64Distance };
-
-    // Build the tables for the count symbols whose lengths begin at start. A
-    // symbol i at or above extraOffset gets extraBits[i - extraOffset] extra
-    // bits (extraBits may be null when no symbol reaches extraOffset). The
+    // Build the table for the count symbols whose lengths begin at start. The
     // lengths must not over-subscribe the code space.
-    void Build(const uint8_t* lengths, int start, int count, const uint8_t* extraBits, int extraOffset,
-               TAlphabet alphabet = TAlphabet::None);
+    void Build(const uint8_t* lengths, int start, int count);
 
-    // The entry of an index below 2 to the power LookupBitLength.
-    uint32_t Decode(uint32_t index) const;
-    int LookupBitLength() const { return lookupBitLength_; }
-    // The whole table, 2 to the power LookupBitLength entries.
+    // An entry holds in bits 0 to 4 the bits its symbol takes, code and extra
+    // bits together (in a pointer to a sub-table: the sub-table's index
+    // width), in bits 8 to 11 the length of its code (in a pointer:
+    // MainBits), one of the flags below, and in bits 16 to 31 its value: the
+    // literal byte, the length or distance base, the code-length symbol, or
+    // where the sub-table starts. An entry without flags is a length, a
+    // distance or a code-length symbol.
+    static constexpr uint32_t kLiteral = 0x1000;
+    static constexpr uint32_t kEndOfBlock = 0x2000;
+    static constexpr uint32_t kSubTable = 0x4000;
+    // No code, or a symbol no valid stream holds: lengths above 285,
+    // distances beyond the mode's last. It takes no bits.
+    static constexpr uint32_t kStop = 0x8000;
+    static constexpr uint32_t EntryBits(uint32_t entry) { return entry & 31; }
+    static constexpr uint32_t EntryCodeLength(uint32_t entry) { return (entry >> 8) & 15; }
+    static constexpr uint32_t EntryValue(uint32_t entry) { return entry >> 16; }
+    // The value with its extra bits, from the input bits that begin with the
+    // entry's code.
+    static constexpr uint32_t EntryValueWithExtra(uint32_t entry, uint32_t bits) {
+        return EntryValue(entry) + ((bits & LowBits(EntryBits(entry))) >> EntryCodeLength(entry));
+    }
+
+    // The widest main part: codes of up to this many bits take one lookup.
+    // Distance codes are fewer and seldom long; their narrower main part is
+    // quicker to build.
+    static constexpr int kMainBits = 11;
+    static constexpr int kDistanceMainBits = 8;
+
+    // The whole table: the main part, 2 to the power MainBits entries, then
+    // the sub-tables.
     const uint32_t* Table() const { return table_.get(); }
-    // The fast table. An entry holds in bits 0 to 3 the length of its code
-    // (in a pointer to a sub-table: FastMainBits), in bits 4 to 8 the count
-    // of extra bits after the code (in a pointer: the sub-table's bits), one
-    // of the flags below, and in bits 16 to 31 its value: the literal byte,
-    // the length or distance base, or where the sub-table starts. An entry
-    // without flags is a length or a distance.
-    const uint32_t* FastTable() const { return fast_.get(); }
-    int FastMainBits() const { return fastMainBits_; }
-    static constexpr uint32_t kFastLiteral = 0x1000;
-    static constexpr uint32_t kFastEndOfBlock = 0x2000;
-    static constexpr uint32_t kFastSubTable = 0x4000;
-    // No code, or a symbol the fast path leaves to the step path: lengths
-    // above 285, distances beyond the mode's last.
-    static constexpr uint32_t kFastStop = 0x8000;
-    static constexpr uint32_t FastCodeLength(uint32_t entry) { return entry & 15; }
-    static constexpr uint32_t FastExtraBits(uint32_t entry) { return (entry >> 4) & 31; }
-    static constexpr uint32_t FastValue(uint32_t entry) { return entry >> 16; }
-    // The main part's widest: codes of up to this many bits take one lookup.
-    // Distance codes are fewer and seldom that long; their narrower main
-    // part is quicker to build.
-    static constexpr int kFastMainBits = 11;
-    static constexpr int kFastDistanceMainBits = 8;
+    int MainBits() const { return mainBits_; }
+    // The longest code's length; 0 when no symbol has a code.
+    int LongestCode() const { return longest_; }
+
+    // The entry of the code at the start of bits, which hold at least
+    // LongestCode of the next input bits.
+    uint32_t Lookup(uint32_t bits) const {
+        uint32_t entry = table_[bits & LowBits(static_cast<unsigned>(mainBits_))];
+        if (entry & kSubTable)
+            entry = table_[EntryValue(entry) + ((bits >> mainBits_) & LowBits(EntryBits(entry)))];
+        return entry;
+    }
 
 private:
+    uint32_t SymbolEntry(int symbol, int codeLength) const;
+
+    TAlphabet alphabet_;
     int alphabetSize_;
-    int maxCodeLength_;
-    int lookupBitLength_ = 0;
-    size_t capacity_ = 0;
+    int mainBits_ = 0;
+    int longest_ = 0;
     std::unique_ptr<uint32_t[]> table_;
-    // widest: per main index, the longest code that begins with its bits.
-    void BuildFast(TAlphabet alphabet, int mainBits, const uint8_t* widest);
-    int fastMainBits_ = 0;
-    size_t fastCapacity_ = 0;
-    std::unique_ptr<uint32_t[]> fast_;
 };

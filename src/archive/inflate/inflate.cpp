@@ -28,16 +28,17 @@ THuffmanDecodeTree::TAlphabet DistanceAlphabet(bool deflate64) {
 // The fixed literal/length and distance codes of one mode, built when the
 // program starts and only read afterwards.
 struct TFixedTrees {
-    THuffmanDecodeTree literals{kFixedLiteralAlphabet, kMaxCodeLength};
-    THuffmanDecodeTree distances{kFixedDistanceAlphabet, kMaxCodeLength};
+    THuffmanDecodeTree literals;
+    THuffmanDecodeTree distances;
 
-    explicit TFixedTrees(bool deflate64) {
+    explicit TFixedTrees(bool deflate64)
+        : literals(LiteralAlphabet(deflate64), kFixedLiteralAlphabet),
+          distances(DistanceAlphabet(deflate64), kFixedDistanceAlphabet) {
         uint8_t lengths[kFixedLiteralAlphabet];
         for (int i = 0; i < kFixedLiteralAlphabet; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
-        literals.Build(lengths, 0, kFixedLiteralAlphabet, kLengthExtraBits, kFirstLengthSymbol,
-                       LiteralAlphabet(deflate64));
+        literals.Build(lengths, 0, kFixedLiteralAlphabet);
         for (int i = 0; i < kFixedDistanceAlphabet; ++i) lengths[i] = 5;
-        distances.Build(lengths, 0, kFixedDistanceAlphabet, kDistanceExtraBits, 0, DistanceAlphabet(deflate64));
+        distances.Build(lengths, 0, kFixedDistanceAlphabet);
     }
 };
 
@@ -97,16 +98,16 @@ void InflateFixedBlock(TInBitStream& bits, TInflateWindow& window, bool deflate6
 
 void ReadLitDistCodeLengths(TInBitStream& bits, const THuffmanDecodeTree& codeLengthTree, uint8_t* lengths,
                             int count) {
-    const int treeBits = codeLengthTree.LookupBitLength();
+    using Tree = THuffmanDecodeTree;
+    const int peekBits = codeLengthTree.LongestCode() + 7;
     int position = 0;
     while (position < count) {
-        const uint32_t peeked = bits.PeekBits(treeBits + 7);
-        const uint32_t entry = codeLengthTree.Decode(peeked & LowBits(static_cast<unsigned>(treeBits)));
-        const uint32_t symbol = EntrySymbol(entry);
-        const uint32_t codeLength = EntryCodeLength(entry);
-        InflateCheck(symbol <= 18, "decoded a symbol not between 0 and 18 {ReadLitDistCodeLengths}");
-        InflateCheck(codeLength != 0 && codeLength <= static_cast<uint32_t>(treeBits),
-                     "decoded a code length out of range {ReadLitDistCodeLengths}");
+        const uint32_t peeked = bits.PeekBits(peekBits);
+        const uint32_t entry = codeLengthTree.Lookup(peeked);
+        // Only an empty code-length code leaves an index without a symbol.
+        InflateCheck(!(entry & Tree::kStop), "decoded a symbol not between 0 and 18 {ReadLitDistCodeLengths}");
+        const uint32_t symbol = Tree::EntryValue(entry);
+        const uint32_t codeLength = Tree::EntryCodeLength(entry);
         if (symbol < 16) {
             lengths[position++] = static_cast<uint8_t>(symbol);
             bits.DiscardBits(static_cast<int>(codeLength));
@@ -139,9 +140,9 @@ void ReadLitDistCodeLengths(TInBitStream& bits, const THuffmanDecodeTree& codeLe
 }
 
 TDynamicTrees::TDynamicTrees(bool deflate64)
-    : codeLengths(kCodeLengthAlphabet, kMaxCodeLengthCodeLength),
-      literals(kMaxLiteralCodes, kMaxCodeLength),
-      distances(deflate64 ? kMaxDeflate64DistanceCodes : kMaxDeflateDistanceCodes, kMaxCodeLength) {}
+    : codeLengths(THuffmanDecodeTree::TAlphabet::CodeLengths, kCodeLengthAlphabet),
+      literals(LiteralAlphabet(deflate64), kMaxLiteralCodes),
+      distances(DistanceAlphabet(deflate64), deflate64 ? kMaxDeflate64DistanceCodes : kMaxDeflateDistanceCodes) {}
 
 void InflateDynamicBlock(TInBitStream& bits, TInflateWindow& window, bool deflate64, TDynamicTrees& trees) {
     const int literalCount = static_cast<int>(bits.ReadBits(5)) + 257;
@@ -159,7 +160,7 @@ void InflateDynamicBlock(TInBitStream& bits, TInflateWindow& window, bool deflat
     CheckCodeSpace(codeLengthSpace, false,
                    "code-length code lengths over-subscribe the code space [InflateDynamicBlock]",
                    "code-length code lengths leave codes unused [InflateDynamicBlock]");
-    trees.codeLengths.Build(codeLengthLengths, 0, kCodeLengthAlphabet, nullptr, kCodeLengthAlphabet);
+    trees.codeLengths.Build(codeLengthLengths, 0, kCodeLengthAlphabet);
 
     uint8_t lengths[kMaxCodeLengthCount] = {};
     ReadLitDistCodeLengths(bits, trees.codeLengths, lengths, literalCount + distanceCount);
@@ -170,8 +171,8 @@ void InflateDynamicBlock(TInBitStream& bits, TInflateWindow& window, bool deflat
     CheckCodeSpace(THuffmanDecodeTree::CodeSpace(lengths, literalCount, distanceCount, kMaxCodeLength), true,
                    "distance code lengths over-subscribe the code space [InflateDynamicBlock]",
                    "distance code lengths leave codes unused [InflateDynamicBlock]");
-    trees.literals.Build(lengths, 0, literalCount, kLengthExtraBits, kFirstLengthSymbol, LiteralAlphabet(deflate64));
-    trees.distances.Build(lengths, literalCount, distanceCount, kDistanceExtraBits, 0, DistanceAlphabet(deflate64));
+    trees.literals.Build(lengths, 0, literalCount);
+    trees.distances.Build(lengths, literalCount, distanceCount);
 
     DecodeData(bits, window, trees.literals, deflate64, trees.distances);
 }

@@ -71,212 +71,183 @@ inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
 }
 
 // Decode whole symbols while the input buffer and the window have room; true
-// when the end-of-block symbol was taken. It stops as soon as the bytes held
-// reach W, so the slide comes right after the same symbol as on the
-// step-by-step path; a literal's bits are consumed after its slide, a match's
-// before, as there, so a refused write leaves the source where that path
-// would.
+// when the end-of-block symbol was taken. It leaves the last literals before
+// a slide to the step-by-step path, and stops after a match that makes the
+// bytes held reach W; the slide thus comes right after the same symbol as
+// there, with a literal's bits consumed after its slide and a match's
+// before, so a refused write leaves the source where that path would.
 template <bool kDeflate64>
 bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecodeTree& literalTree,
                 const THuffmanDecodeTree& distanceTree) {
-    // An iteration refills at most four times, each loading a word and moving
-    // on by less than a word.
-    constexpr ptrdiff_t kInputMargin = 5 * sizeof(TBitBuffer);
+    // Literals one iteration may write: a wide accumulator holds the bits of
+    // two and the code after them, a narrow one those of one.
+    constexpr ptrdiff_t kLiterals = kWideBuffer ? 2 : 1;
+    // An iteration refills at most three times, each loading a word and
+    // moving on by less than a word.
+    constexpr ptrdiff_t kInputMargin = 4 * sizeof(TBitBuffer);
     TInBitStream::TCursor in;
     bits.BeginFast(in);
-    const uint8_t* const end = in.end;
-    if (end - in.next < kInputMargin) return false;
     TInflateWindow::TCursor out;
     window.BeginFast(out);
+    if (in.end - in.next < kInputMargin || out.slideAt - out.next <= kLiterals) return false;
+    // Bounds derived once: an iteration begins only before both.
+    const uint8_t* const inLimit = in.end - kInputMargin;
+    const uint8_t* const outLimit = out.slideAt - kLiterals;
 
     const uint8_t* next = in.next;
     TBitBuffer bitbuf = static_cast<TBitBuffer>(in.bits);
     unsigned bitsleft = in.count;
     uint8_t* op = out.next;
-    uint8_t* const slideAt = out.slideAt;
     const uint8_t* const base = out.base;
 
     using Tree = THuffmanDecodeTree;
-    const uint32_t* const literalTable = literalTree.FastTable();
-    const unsigned literalMain = static_cast<unsigned>(literalTree.FastMainBits());
+    const uint32_t* const literalTable = literalTree.Table();
+    const unsigned literalMain = static_cast<unsigned>(literalTree.MainBits());
     const TBitBuffer literalMask = LowBits(literalMain);
-    const uint32_t* const distanceTable = distanceTree.FastTable();
-    const unsigned distanceMain = static_cast<unsigned>(distanceTree.FastMainBits());
+    const uint32_t* const distanceTable = distanceTree.Table();
+    const unsigned distanceMain = static_cast<unsigned>(distanceTree.MainBits());
     const TBitBuffer distanceMask = LowBits(distanceMain);
-    // The widths the loop peeks at: a code of the longest length, and the
-    // extra bits of the longest length code (16 in Deflate64's length 258
-    // code, else 5).
-    constexpr int kCodeBits = kMaxCodeLength;
-    constexpr int kLengthExtraBits = kDeflate64 ? 16 : 5;
-    // Literals one refill serves: with a wide accumulator three, the entry
-    // after the second looked up before any refill; with a narrow one, one.
-    constexpr int kLiterals = kWideBuffer ? 3 : 1;
-    // Bits a length code with its extra bits may take, and the bits there
-    // are at least when a length code follows literals.
-    constexpr int kLengthBits = kCodeBits + kLengthExtraBits;
-    constexpr int kBitsAtLength = static_cast<int>(kRefilledBits) - (kLiterals - 1) * kCodeBits;
+    // A distance code with its extra bits: 14 in Deflate64's last two
+    // distance codes, else 13.
+    constexpr unsigned kDistanceBits = kMaxCodeLength + (kDeflate64 ? 14 : 13);
 
     // At least kRefilledBits valid bits afterwards; bits above the count are
-    // the stream's next bits or zero.
+    // the stream's next bits or zero. The valid bits stay as they were, so
+    // an entry looked up before stays right.
     auto refill = [&] {
         bitbuf |= LoadLittleWord(next) << bitsleft;
         next += (kBitBufferBits - 1 - bitsleft) >> 3;
         bitsleft |= kRefilledBits;
     };
+    // n is below 64; the mask tells the compiler so, and costs nothing where
+    // shifts take their count modulo 64.
     auto consume = [&](unsigned n) {
-        bitbuf >>= n;
+        bitbuf >>= (n & 63);
         bitsleft -= n;
     };
-    // The low n bits of the accumulator, n at most 16.
-    auto low = [&](unsigned n) { return static_cast<uint32_t>(bitbuf & ((static_cast<TBitBuffer>(1) << n) - 1)); };
-    // The entry of the code at the accumulator's start; kCodeBits bits must be valid.
-    auto lookup = [&](const uint32_t* table, TBitBuffer mask, unsigned mainBits) {
-        uint32_t entry = table[bitbuf & mask];
-        if (entry & Tree::kFastSubTable) {
-            const TBitBuffer index = (bitbuf >> mainBits) & ((static_cast<TBitBuffer>(1) << Tree::FastExtraBits(entry)) - 1);
-            entry = table[Tree::FastValue(entry) + index];
+    // The entry of the main part at the accumulator's start; it may point to
+    // a sub-table. A literal's entry never does.
+    auto mainEntry = [&](const uint32_t* table, TBitBuffer mask) { return table[bitbuf & mask]; };
+    // The entry of the code at the accumulator's start; kMaxCodeLength bits
+    // must be valid.
+    auto resolve = [&](const uint32_t* table, uint32_t entry, unsigned mainBits) {
+        if (entry & Tree::kSubTable) {
+            const TBitBuffer index = (bitbuf >> mainBits) & LowBits(Tree::EntryBits(entry));
+            entry = table[Tree::EntryValue(entry) + index];
         }
         return entry;
     };
-    auto codeLengthOf = [](uint32_t entry) { return static_cast<unsigned>(Tree::FastCodeLength(entry)); };
 
     bool endOfBlock = false;
-    // Set when a literal filled the window: its bits, not yet consumed.
-    bool literalSlide = false;
-    TBitBuffer literalBits = 0;
-    unsigned literalCount = 0;
-    while (end - next >= kInputMargin && op < slideAt) {
+    // The next symbol's entry is looked up ahead where the bits allow it:
+    // after a literal and before a match is copied. A narrow accumulator
+    // holds too few for that and looks each up after its refill.
+    refill();
+    uint32_t entry = mainEntry(literalTable, literalMask);
+    while (next < inLimit && op < outLimit) {
         refill();
-        uint32_t entry = lookup(literalTable, literalMask, literalMain);
-        if (entry & Tree::kFastLiteral) {
-            for (int k = 0;; ++k) {
-                literalBits = bitbuf;
-                literalCount = bitsleft;
-                consume(codeLengthOf(entry));
-                const auto value = static_cast<uint8_t>(Tree::FastValue(entry));
-                if (k < kLiterals - 1) entry = lookup(literalTable, literalMask, literalMain);
-                *op++ = value;
-                if (op >= slideAt) {
-                    literalSlide = true;
-                    break;
-                }
-                if (k == kLiterals - 1 || !(entry & Tree::kFastLiteral)) break;
-            }
-            if (literalSlide) break;
-            if (entry & Tree::kFastLiteral) continue;
+        if constexpr (!kWideBuffer) entry = mainEntry(literalTable, literalMask);
+        entry = resolve(literalTable, entry, literalMain);
+        if constexpr (!kWideBuffer && kDeflate64) {
+            // Deflate64's length code 285 and its 16 extra bits may not fit.
+            if (Tree::EntryBits(entry) > bitsleft) break;
         }
-
-        const unsigned codeLength = codeLengthOf(entry);
-        if (entry & Tree::kFastEndOfBlock) {
-            consume(codeLength);
+        // Every kind of entry is consumed whole at once (a stop entry takes
+        // no bits); the symbol's extra bits are read from taken.
+        const TBitBuffer taken = bitbuf;
+        consume(Tree::EntryBits(entry));
+        if (entry & Tree::kLiteral) {
+            *op++ = static_cast<uint8_t>(Tree::EntryValue(entry));
+            if constexpr (kWideBuffer) {
+                entry = mainEntry(literalTable, literalMask);
+                if (entry & Tree::kLiteral) {
+                    consume(Tree::EntryBits(entry));
+                    *op++ = static_cast<uint8_t>(Tree::EntryValue(entry));
+                    entry = mainEntry(literalTable, literalMask);
+                }
+            }
+            continue;
+        }
+        if (entry & Tree::kEndOfBlock) {
             endOfBlock = true;
             break;
         }
-        if (entry & Tree::kFastStop) break;
+        if (entry & Tree::kStop) break;
 
         // A match; undone, back to its length code, when its distance is
         // not one to take here, so the step-by-step path decodes it again.
         const uint8_t* const matchNext = next;
-        const TBitBuffer matchBits = bitbuf;
-        const unsigned matchCount = bitsleft;
+        const unsigned matchCount = bitsleft + Tree::EntryBits(entry);
         auto undoMatch = [&] {
             next = matchNext;
-            bitbuf = matchBits;
+            bitbuf = taken;
             bitsleft = matchCount;
         };
-        const unsigned lengthExtra = Tree::FastExtraBits(entry);
-        uint32_t length = Tree::FastValue(entry);
-        if (kBitsAtLength >= kLengthBits || bitsleft >= static_cast<unsigned>(kLengthBits)) {
-            length += static_cast<uint32_t>((bitbuf >> codeLength) & ((static_cast<TBitBuffer>(1) << lengthExtra) - 1));
-            consume(codeLength + lengthExtra);
-        } else {
-            consume(codeLength);
-            if (bitsleft < lengthExtra) refill();
-            length += low(lengthExtra);
-            consume(lengthExtra);
-        }
+        const uint32_t length = Tree::EntryValueWithExtra(entry, static_cast<uint32_t>(taken));
 
-        if (bitsleft < static_cast<unsigned>(kCodeBits)) refill();
-        entry = lookup(distanceTable, distanceMask, distanceMain);
-        if (entry & Tree::kFastStop) {
+        refill();
+        entry = resolve(distanceTable, mainEntry(distanceTable, distanceMask), distanceMain);
+        if (entry & Tree::kStop) {
             undoMatch();
             break;
         }
-        consume(codeLengthOf(entry));
-        const unsigned distanceExtra = Tree::FastExtraBits(entry);
-        if (bitsleft < distanceExtra) refill();
-        const uint32_t distance = Tree::FastValue(entry) + low(distanceExtra);
+        uint32_t distance;
+        if (kWideBuffer || kDistanceBits <= kRefilledBits || bitsleft >= Tree::EntryBits(entry)) {
+            distance = Tree::EntryValueWithExtra(entry, static_cast<uint32_t>(bitbuf));
+            consume(Tree::EntryBits(entry));
+        } else {
+            // Too few bits for the code and its extra bits at once.
+            const unsigned codeLength = Tree::EntryCodeLength(entry);
+            const unsigned extra = Tree::EntryBits(entry) - codeLength;
+            consume(codeLength);
+            refill();
+            distance = Tree::EntryValue(entry) + (static_cast<uint32_t>(bitbuf) & LowBits(extra));
+            consume(extra);
+        }
         if (distance > static_cast<size_t>(op - base)) {
             undoMatch();
             break;
         }
-        consume(distanceExtra);
+        if constexpr (kWideBuffer) entry = mainEntry(literalTable, literalMask);
         CopyMatchFast(op, distance, length);
         op += length;
     }
 
     out.next = op;
     in.next = next;
-    if (literalSlide) {
-        in.bits = literalBits;
-        in.count = literalCount;
-        bits.EndFast(in);
-        window.EndFast(out);
-    }
     in.bits = bitbuf;
     in.count = bitsleft;
     bits.EndFast(in);
-    if (!literalSlide) window.EndFast(out);
+    window.EndFast(out);
     return endOfBlock;
 }
 
 // One symbol through the bit input's operations; true at the end of the block.
 bool DecodeStep(TInBitStream& bits, TInflateWindow& window, const THuffmanDecodeTree& literalTree, bool deflate64,
                 const THuffmanDecodeTree& distanceTree) {
-    const int literalBits = literalTree.LookupBitLength();
-    uint32_t peeked = bits.PeekBits(literalBits + (deflate64 ? 16 : 5));
-    uint32_t entry = literalTree.Decode(peeked & LowBits(static_cast<unsigned>(literalBits)));
-    const uint32_t symbol = EntrySymbol(entry);
-    uint32_t codeLength = EntryCodeLength(entry);
-    uint32_t extraBits = EntryExtraBits(entry);
-    if (symbol == static_cast<uint32_t>(kEndOfBlockSymbol)) {
-        bits.DiscardBits(static_cast<int>(codeLength));
+    using Tree = THuffmanDecodeTree;
+    uint32_t peeked = bits.PeekBits(literalTree.LongestCode() + (deflate64 ? 16 : 5));
+    uint32_t entry = literalTree.Lookup(peeked);
+    if (entry & Tree::kEndOfBlock) {
+        bits.DiscardBits(static_cast<int>(Tree::EntryCodeLength(entry)));
         return true;
     }
-    if (symbol < 256) {
-        window.PutByte(static_cast<uint8_t>(symbol));
-        bits.DiscardBits(static_cast<int>(codeLength));
+    if (entry & Tree::kLiteral) {
+        window.PutByte(static_cast<uint8_t>(Tree::EntryValue(entry)));
+        bits.DiscardBits(static_cast<int>(Tree::EntryCodeLength(entry)));
         return false;
     }
-    InflateCheck(symbol <= static_cast<uint32_t>(kLastLengthSymbol),
-                 "decoded an invalid length symbol: greater than 285 [DecodeData]");
-    uint32_t length;
-    if (!deflate64 && symbol == static_cast<uint32_t>(kLastLengthSymbol)) {
-        length = kDeflateLongestMatch;
-        bits.DiscardBits(static_cast<int>(codeLength));
-    } else {
-        length = kLengthBase[symbol - kFirstLengthSymbol];
-        if (extraBits > 0) length += (peeked >> codeLength) & LowBits(extraBits);
-        bits.DiscardBits(static_cast<int>(codeLength + extraBits));
-    }
+    InflateCheck(!(entry & Tree::kStop), "decoded an invalid length symbol: greater than 285 [DecodeData]");
+    const uint32_t length = Tree::EntryValueWithExtra(entry, peeked);
+    bits.DiscardBits(static_cast<int>(Tree::EntryBits(entry)));
 
-    const int distanceBits = distanceTree.LookupBitLength();
-    peeked = bits.PeekBits(distanceBits + 14);
-    entry = distanceTree.Decode(peeked & LowBits(static_cast<unsigned>(distanceBits)));
-    const uint32_t distanceSymbol = EntrySymbol(entry);
-    if (deflate64) {
-        // No code reaches an unassigned entry; Deflate64 uses all 32 symbols.
-        InflateCheck(distanceSymbol <= static_cast<uint32_t>(kLastDeflate64DistanceSymbol),
-                     "decoded an invalid distance symbol: greater than 31 [DecodeData]");
-    } else {
-        InflateCheck(distanceSymbol <= static_cast<uint32_t>(kLastDeflateDistanceSymbol),
-                     "decoded an invalid distance symbol: greater than 29 [DecodeData]");
-    }
-    codeLength = EntryCodeLength(entry);
-    extraBits = EntryExtraBits(entry);
-    uint32_t distance = kDistanceBase[distanceSymbol];
-    if (extraBits > 0) distance += (peeked >> codeLength) & LowBits(extraBits);
-    bits.DiscardBits(static_cast<int>(codeLength + extraBits));
+    peeked = bits.PeekBits(distanceTree.LongestCode() + 14);
+    entry = distanceTree.Lookup(peeked);
+    // No code reaches a stop entry in Deflate64, which uses all 32 symbols.
+    InflateCheck(!(entry & Tree::kStop), deflate64 ? "decoded an invalid distance symbol: greater than 31 [DecodeData]"
+                                                   : "decoded an invalid distance symbol: greater than 29 [DecodeData]");
+    const uint32_t distance = Tree::EntryValueWithExtra(entry, peeked);
+    bits.DiscardBits(static_cast<int>(Tree::EntryBits(entry)));
     InflateCheck(distance <= window.Produced(),
                  "distance is greater than the count of bytes produced so far [DecodeData]");
     window.CopyMatch(length, distance);

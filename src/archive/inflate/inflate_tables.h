@@ -64,12 +64,5 @@ inline constexpr uint32_t kDeflateMaxDistance = 32768;
 inline constexpr int32_t kStoredPiece = 16384;
 inline constexpr uint32_t kDeflate64MaxDistance = 65536;
 
-// A decode-table entry: symbol in bits 0 to 15, code length in bits 16 to 23,
-// extra-bit count in bits 24 to 31. No code reaches the unassigned entry.
-inline constexpr uint32_t kUnassignedEntry = 0xFFFFFFFFu;
-inline constexpr uint32_t EntrySymbol(uint32_t entry) { return entry & 0xFFFF; }
-inline constexpr uint32_t EntryCodeLength(uint32_t entry) { return (entry >> 16) & 0xFF; }
-inline constexpr uint32_t EntryExtraBits(uint32_t entry) { return entry >> 24; }
-
 // The low n bits set, n from 0 to 32.
 inline constexpr uint32_t LowBits(unsigned n) { return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1; }
