@@ -37,23 +37,32 @@ inline TBitBuffer LoadLittleWord(const uint8_t* p) {
     return v;
 }
 
-// Copy a match whose bytes may overlap its source; may store up to 15 bytes
+// Copy a match whose bytes may overlap its source; may store up to 29 bytes
 // past its end.
 inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
     const uint8_t* from = to - distance;
     uint8_t* const end = to + length;
     if (distance >= 16) {
-        do {
+        // Most matches are short: the first 32 bytes go without a test.
+        std::memcpy(to, from, 16);
+        std::memcpy(to + 16, from + 16, 16);
+        to += 32;
+        from += 32;
+        while (to < end) {
             std::memcpy(to, from, 16);
             to += 16;
             from += 16;
-        } while (to < end);
+        }
     } else if (distance >= 8) {
-        do {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + 8, from + 8, 8);
+        to += 16;
+        from += 16;
+        while (to < end) {
             std::memcpy(to, from, 8);
             to += 8;
             from += 8;
-        } while (to < end);
+        }
     } else if (distance == 1) {
         const uint64_t run = 0x0101010101010101ull * *from;
         do {
@@ -63,7 +72,9 @@ inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
     } else {
         // A pattern of 2 to 7 bytes: lay down one stride of whole patterns of
         // at least 8 bytes, then copy 8 bytes at a time one stride back.
-        const uint32_t stride = distance * ((8 + distance - 1) / distance);
+        // The least multiple of the distance that is at least 8.
+        static constexpr uint8_t kStride[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+        const uint32_t stride = kStride[distance];
         uint32_t i = 0;
         for (; i < stride && i < length; ++i) to[i] = from[i];
         for (; i < length; i += 8) std::memcpy(to + i, to + i - stride, 8);

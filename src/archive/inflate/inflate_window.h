@@ -41,7 +41,7 @@ public:
     // Direct access for the decoder's fast path. Once next has reached
     // slideAt a slide is due; until then the buffer has room for the mode's
     // longest match plus kSlack bytes (a few literals more, and copies that
-    // store up to 16 bytes past their end). History reaches back to base: the
+    // store up to 29 bytes past their end). History reaches back to base: the
     // whole output, or at least the mode's longest distance.
     struct TCursor {
         uint8_t* next;
