@@ -10,11 +10,11 @@
 #include <array>
 #include <cstring>
 
+#include "platform/cpu_features.h"
 #include "platform/little_endian.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#ifdef STUB_X86_FEATURES
 #define STUB_CRC32_CLMUL 1
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -116,15 +116,6 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t Crc32Clmul(uint32_t crc, const
     return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
 }
 
-bool HaveClmul() {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-    const unsigned kPclmul = 1u << 1, kSse41 = 1u << 19;
-    return (ecx & kPclmul) != 0 && (ecx & kSse41) != 0;
-}
-
-const bool kHaveClmul = HaveClmul();
-
 #endif
 
 }  // namespace
@@ -134,7 +125,7 @@ const uint32_t* const ZipCrc32Table = kTables[0].data();
 uint32_t Crc32Update(uint32_t crc, const void* data, size_t count) {
     const auto* p = static_cast<const uint8_t*>(data);
 #ifdef STUB_CRC32_CLMUL
-    if (count >= 64 && kHaveClmul) {
+    if (count >= 64 && kCpuFeatures.clmul) {
         const size_t whole = count & ~static_cast<size_t>(15);
         crc = Crc32Clmul(crc, p, whole);
         p += whole;

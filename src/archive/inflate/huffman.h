@@ -57,7 +57,8 @@ public:
     // The value with its extra bits, from the input bits that begin with the
     // entry's code.
     static constexpr uint32_t EntryValueWithExtra(uint32_t entry, uint32_t bits) {
-        return EntryValue(entry) + ((bits & LowBits(EntryBits(entry))) >> EntryCodeLength(entry));
+        // EntryBits is below 32.
+        return EntryValue(entry) + ((bits & ((1u << EntryBits(entry)) - 1)) >> EntryCodeLength(entry));
     }
 
     // The widest main part: codes of up to this many bits take one lookup.

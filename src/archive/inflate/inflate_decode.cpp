@@ -14,6 +14,7 @@
 #include "archive/inflate/inflate_blocks.h"
 #include "archive/inflate/inflate_error.h"
 #include "archive/inflate/inflate_tables.h"
+#include "platform/cpu_features.h"
 
 namespace {
 
@@ -88,8 +89,9 @@ inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
 // there, with a literal's bits consumed after its slide and a match's
 // before, so a refused write leaves the source where that path would.
 template <bool kDeflate64>
-bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecodeTree& literalTree,
-                const THuffmanDecodeTree& distanceTree) {
+[[gnu::always_inline]] inline bool DecodeFastBody(TInBitStream& bits, TInflateWindow& window,
+                                                  const THuffmanDecodeTree& literalTree,
+                                                  const THuffmanDecodeTree& distanceTree) {
     // Literals one iteration may write: a wide accumulator holds the bits of
     // two and the code after them, a narrow one those of one.
     constexpr ptrdiff_t kLiterals = kWideBuffer ? 2 : 1;
@@ -233,6 +235,33 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
     return endOfBlock;
 }
 
+using TDecodeFast = bool (*)(TInBitStream&, TInflateWindow&, const THuffmanDecodeTree&, const THuffmanDecodeTree&);
+
+template <bool kDeflate64>
+bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecodeTree& literalTree,
+                const THuffmanDecodeTree& distanceTree) {
+    return DecodeFastBody<kDeflate64>(bits, window, literalTree, distanceTree);
+}
+
+#ifdef STUB_X86_FEATURES
+// The same loop for processors with BMI2, whose shifts by a count in any
+// register and masking of the low bits take one instruction each, where the
+// baseline needs the count in CL and a mask made first.
+template <bool kDeflate64>
+__attribute__((target("bmi2"))) bool DecodeFastBmi2(TInBitStream& bits, TInflateWindow& window,
+                                                    const THuffmanDecodeTree& literalTree,
+                                                    const THuffmanDecodeTree& distanceTree) {
+    return DecodeFastBody<kDeflate64>(bits, window, literalTree, distanceTree);
+}
+#endif
+
+TDecodeFast PickDecodeFast(bool deflate64) {
+#ifdef STUB_X86_FEATURES
+    if (kCpuFeatures.bmi2) return deflate64 ? DecodeFastBmi2<true> : DecodeFastBmi2<false>;
+#endif
+    return deflate64 ? DecodeFast<true> : DecodeFast<false>;
+}
+
 // One symbol through the bit input's operations; true at the end of the block.
 bool DecodeStep(TInBitStream& bits, TInflateWindow& window, const THuffmanDecodeTree& literalTree, bool deflate64,
                 const THuffmanDecodeTree& distanceTree) {
@@ -271,12 +300,9 @@ void SetInflateFastPath(bool enabled) { gFastPath = enabled; }
 
 void DecodeData(TInBitStream& bits, TInflateWindow& window, const THuffmanDecodeTree& literalTree, bool deflate64,
                 const THuffmanDecodeTree& distanceTree) {
+    const TDecodeFast decodeFast = PickDecodeFast(deflate64);
     for (;;) {
-        if (gFastPath) {
-            const bool endOfBlock = deflate64 ? DecodeFast<true>(bits, window, literalTree, distanceTree)
-                                              : DecodeFast<false>(bits, window, literalTree, distanceTree);
-            if (endOfBlock) return;
-        }
+        if (gFastPath && decodeFast(bits, window, literalTree, distanceTree)) return;
         if (DecodeStep(bits, window, literalTree, deflate64, distanceTree)) return;
     }
 }
