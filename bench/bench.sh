@@ -42,13 +42,17 @@ section "Inflate + CRC-32, native ($(uname -m)): times"
 "$native/bench/inflate_bench" --corpus="$corpus" --work="$work/inflate" "${quick_flag[@]}"
 
 section "Inflate + CRC-32, native: instructions per output byte (callgrind)"
+# valgrind counts each step of a `rep movsb` as an instruction, so the C
+# library's copies of large blocks would count a byte each; with this setting
+# it copies with its vector loop for every size, which counts as it costs.
+no_rep_movsb=glibc.cpu.x86_rep_movsb_threshold=4294967295
 printf '%-16s %8s %8s %8s %7s %7s\n' stream ours zlib ldef "/zlib" "/ldef"
 for stream in "$corpus"/*.deflate; do
     name=$(basename "$stream")
     declare -A per=()
     for decoder in ours zlib libdeflate; do
         out=$work/callgrind.out
-        bytes=$(valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
+        bytes=$(GLIBC_TUNABLES=$no_rep_movsb valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
             --toggle-collect='*MeasuredDecode*' "$native/bench/inflate_bench" --corpus="$corpus" \
             --once=$decoder --stream="$name" 2>/dev/null)
         ir=$(sed -n 's/^summary: *//p' "$out" | awk '{ print $1 }')

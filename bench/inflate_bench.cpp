@@ -107,8 +107,15 @@ double ThreadSeconds() {
 
 // Best time per call of each decoder, run in turns for at least the given
 // seconds (and 5 turns each), so a busy machine slows all alike. A turn
-// repeats its call until a tenth of a second has passed: thread times on
-// Windows come in ticks of 10 to 16 milliseconds.
+// repeats its call until kTurn seconds have passed. Thread times on Windows
+// come in ticks of 10 to 16 milliseconds, so a turn there is long enough for
+// a tick to be a small part of it.
+#ifdef _WIN32
+constexpr double kTurn = 0.5;
+#else
+constexpr double kTurn = 0.1;
+#endif
+
 std::vector<double> BestTimes(const std::vector<std::function<void()>>& decoders, double seconds) {
     std::vector<double> best(decoders.size(), 1e30);
     const double start = Now();
@@ -123,7 +130,7 @@ std::vector<double> BestTimes(const std::vector<std::function<void()>>& decoders
             decoders[which]();
             ++calls;
             elapsed = ThreadSeconds() - t0;
-        } while (elapsed < 0.1);
+        } while (elapsed < kTurn);
         best[which] = std::min(best[which], elapsed / calls);
     }
     return best;
