@@ -103,16 +103,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // refused write ends a run the same way on both paths.
     options.destLimit = (mode & 0xC8) == 0xC0 ? 40000 + size : kOutputLimit;
 
-    SetInflateFastPath(true);
-    const TTracedRun fast = RunTraced(input, inputSize, options);
-    SetInflateFastPath(false);
+    // The fast path with the machine's accumulator and with the 32-bit one
+    // of 32-bit processors, each against the step-by-step path.
+    SetInflatePath(TInflatePath::Step);
     const TTracedRun step = RunTraced(input, inputSize, options);
-    SetInflateFastPath(true);
+    SetInflatePath(TInflatePath::NarrowFast);
+    const TTracedRun narrow = RunTraced(input, inputSize, options);
+    SetInflatePath(TInflatePath::Fast);
+    const TTracedRun fast = RunTraced(input, inputSize, options);
 
-    if (fast.log != step.log) Fail("fast and step-by-step runs differ in their reads, writes or reports");
-    if (fast.outcome != step.outcome || fast.crc != step.crc || fast.output != step.output ||
-        fast.sourcePosition != step.sourcePosition)
-        Fail("fast and step-by-step runs differ in their outcome");
+    for (const TTracedRun* run : {&fast, &narrow}) {
+        if (run->log != step.log) Fail("fast and step-by-step runs differ in their reads, writes or reports");
+        if (run->outcome != step.outcome || run->crc != step.crc || run->output != step.output ||
+            run->sourcePosition != step.sourcePosition)
+            Fail("fast and step-by-step runs differ in their outcome");
+    }
     if (fast.log.find("BADPERCENT") != std::string::npos) Fail("percentage out of range");
     if (fast.sourcePosition > inputSize) Fail("source left past its end");
     if (fast.outcome == "ok" && fast.crc != 0 && fast.crc != Crc32Of(fast.output.data(), fast.output.size()))

@@ -220,23 +220,33 @@ TEST(InflateFixtures, FastPathChangesNothingObservable) {
     }
     ASSERT_GT(streams.size(), 50u);
 
+    // Both forms of the fast path: the machine's own accumulator and the
+    // 32-bit one of 32-bit processors.
     auto compare = [](const std::string& name, const Bytes& stream, const TTraceOptions& options) {
-        SetInflateFastPath(true);
-        const TTracedRun fast = RunTraced(stream.data(), stream.size(), options);
-        SetInflateFastPath(false);
-        const TTracedRun step = RunTraced(stream.data(), stream.size(), options);
-        SetInflateFastPath(true);
-        EXPECT_EQ(fast.outcome, step.outcome) << name;
-        EXPECT_EQ(fast.crc, step.crc) << name;
-        EXPECT_TRUE(fast.output == step.output) << name;
-        EXPECT_EQ(fast.sourcePosition, step.sourcePosition) << name;
-        if (fast.log != step.log) {
-            size_t at = 0;
-            while (at < fast.log.size() && at < step.log.size() && fast.log[at] == step.log[at]) ++at;
-            ADD_FAILURE() << name << ": traces part at " << at << ": fast \"" << fast.log.substr(at, 80)
-                          << "\" step \"" << step.log.substr(at, 80) << "\"";
+        auto runWith = [&](TInflatePath path) {
+            SetInflatePath(path);
+            TTracedRun run = RunTraced(stream.data(), stream.size(), options);
+            SetInflatePath(TInflatePath::Fast);
+            return run;
+        };
+        const TTracedRun step = runWith(TInflatePath::Step);
+        std::string outcome;
+        for (const TInflatePath path : {TInflatePath::Fast, TInflatePath::NarrowFast}) {
+            const TTracedRun fast = runWith(path);
+            const std::string what = name + (path == TInflatePath::Fast ? "" : " (32-bit accumulator)");
+            EXPECT_EQ(fast.outcome, step.outcome) << what;
+            EXPECT_EQ(fast.crc, step.crc) << what;
+            EXPECT_TRUE(fast.output == step.output) << what;
+            EXPECT_EQ(fast.sourcePosition, step.sourcePosition) << what;
+            if (fast.log != step.log) {
+                size_t at = 0;
+                while (at < fast.log.size() && at < step.log.size() && fast.log[at] == step.log[at]) ++at;
+                ADD_FAILURE() << what << ": traces part at " << at << ": fast \"" << fast.log.substr(at, 80)
+                              << "\" step \"" << step.log.substr(at, 80) << "\"";
+            }
+            outcome = fast.outcome;
         }
-        return fast.outcome;
+        return outcome;
     };
 
     uint32_t seed = 12345;

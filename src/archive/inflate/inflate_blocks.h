@@ -30,7 +30,10 @@ void ReadLitDistCodeLengths(TInBitStream& bits, const THuffmanDecodeTree& codeLe
 void DecodeData(TInBitStream& bits, TInflateWindow& window, const THuffmanDecodeTree& literalTree, bool deflate64,
                 const THuffmanDecodeTree& distanceTree);
 
-// For tests and fuzzing: with the fast path off, every symbol goes through
+// For tests and fuzzing: the way symbols go. Step sends every symbol through
 // the bit input's operations one by one, so a run can be compared with one
-// that took the fast path. Change it only while no run is active.
-void SetInflateFastPath(bool enabled);
+// that took the fast path; NarrowFast runs the fast path with the 32-bit
+// accumulator of 32-bit processors on any machine. Change it only while no
+// run is active.
+enum class TInflatePath { Fast, NarrowFast, Step };
+void SetInflatePath(TInflatePath path);

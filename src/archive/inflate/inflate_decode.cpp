@@ -18,16 +18,13 @@
 
 namespace {
 
-bool gFastPath = true;
+TInflatePath gPath = TInflatePath::Fast;
 
 // The fast path's accumulator: 64 bits where registers are that wide, 32
-// bits on 32-bit processors.
-using TBitBuffer = std::uintptr_t;
-constexpr unsigned kBitBufferBits = sizeof(TBitBuffer) * 8;
-// Valid bits at least after a refill.
-constexpr unsigned kRefilledBits = kBitBufferBits - 8;
-constexpr bool kWideBuffer = kBitBufferBits >= 64;
+// bits on 32-bit processors (and in tests that run the narrow form).
+using TNativeBitBuffer = std::uintptr_t;
 
+template <typename TBitBuffer>
 inline TBitBuffer LoadLittleWord(const uint8_t* p) {
     TBitBuffer v = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -88,10 +85,14 @@ inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
 // bytes held reach W; the slide thus comes right after the same symbol as
 // there, with a literal's bits consumed after its slide and a match's
 // before, so a refused write leaves the source where that path would.
-template <bool kDeflate64>
+template <typename TBitBuffer, bool kDeflate64>
 [[gnu::always_inline]] inline bool DecodeFastBody(TInBitStream& bits, TInflateWindow& window,
                                                   const THuffmanDecodeTree& literalTree,
                                                   const THuffmanDecodeTree& distanceTree) {
+    constexpr unsigned kBitBufferBits = sizeof(TBitBuffer) * 8;
+    // Valid bits at least after a refill.
+    constexpr unsigned kRefilledBits = kBitBufferBits - 8;
+    constexpr bool kWideBuffer = kBitBufferBits >= 64;
     // Literals one iteration may write: a wide accumulator holds the bits of
     // two and the code after them, a narrow one those of one.
     constexpr ptrdiff_t kLiterals = kWideBuffer ? 2 : 1;
@@ -128,7 +129,7 @@ template <bool kDeflate64>
     // the stream's next bits or zero. The valid bits stay as they were, so
     // an entry looked up before stays right.
     auto refill = [&] {
-        bitbuf |= LoadLittleWord(next) << bitsleft;
+        bitbuf |= LoadLittleWord<TBitBuffer>(next) << bitsleft;
         next += (kBitBufferBits - 1 - bitsleft) >> 3;
         bitsleft |= kRefilledBits;
     };
@@ -237,29 +238,31 @@ template <bool kDeflate64>
 
 using TDecodeFast = bool (*)(TInBitStream&, TInflateWindow&, const THuffmanDecodeTree&, const THuffmanDecodeTree&);
 
-template <bool kDeflate64>
+template <typename TBitBuffer, bool kDeflate64>
 bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecodeTree& literalTree,
                 const THuffmanDecodeTree& distanceTree) {
-    return DecodeFastBody<kDeflate64>(bits, window, literalTree, distanceTree);
+    return DecodeFastBody<TBitBuffer, kDeflate64>(bits, window, literalTree, distanceTree);
 }
 
 #ifdef STUB_X86_FEATURES
 // The same loop for processors with BMI2, whose shifts by a count in any
 // register and masking of the low bits take one instruction each, where the
 // baseline needs the count in CL and a mask made first.
-template <bool kDeflate64>
+template <typename TBitBuffer, bool kDeflate64>
 __attribute__((target("bmi2"))) bool DecodeFastBmi2(TInBitStream& bits, TInflateWindow& window,
                                                     const THuffmanDecodeTree& literalTree,
                                                     const THuffmanDecodeTree& distanceTree) {
-    return DecodeFastBody<kDeflate64>(bits, window, literalTree, distanceTree);
+    return DecodeFastBody<TBitBuffer, kDeflate64>(bits, window, literalTree, distanceTree);
 }
 #endif
 
+template <typename TBitBuffer>
 TDecodeFast PickDecodeFast(bool deflate64) {
 #ifdef STUB_X86_FEATURES
-    if (kCpuFeatures.bmi2) return deflate64 ? DecodeFastBmi2<true> : DecodeFastBmi2<false>;
+    if (kCpuFeatures.bmi2)
+        return deflate64 ? DecodeFastBmi2<TBitBuffer, true> : DecodeFastBmi2<TBitBuffer, false>;
 #endif
-    return deflate64 ? DecodeFast<true> : DecodeFast<false>;
+    return deflate64 ? DecodeFast<TBitBuffer, true> : DecodeFast<TBitBuffer, false>;
 }
 
 // One symbol through the bit input's operations; true at the end of the block.
@@ -296,13 +299,15 @@ bool DecodeStep(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
 
 }  // namespace
 
-void SetInflateFastPath(bool enabled) { gFastPath = enabled; }
+void SetInflatePath(TInflatePath path) { gPath = path; }
 
 void DecodeData(TInBitStream& bits, TInflateWindow& window, const THuffmanDecodeTree& literalTree, bool deflate64,
                 const THuffmanDecodeTree& distanceTree) {
-    const TDecodeFast decodeFast = PickDecodeFast(deflate64);
+    const bool fast = gPath != TInflatePath::Step;
+    const TDecodeFast decodeFast = gPath == TInflatePath::NarrowFast ? PickDecodeFast<uint32_t>(deflate64)
+                                                                     : PickDecodeFast<TNativeBitBuffer>(deflate64);
     for (;;) {
-        if (gFastPath && decodeFast(bits, window, literalTree, distanceTree)) return;
+        if (fast && decodeFast(bits, window, literalTree, distanceTree)) return;
         if (DecodeStep(bits, window, literalTree, deflate64, distanceTree)) return;
     }
 }
