@@ -159,17 +159,6 @@ void TInBitStream::ReadBuffer(void* buffer, int32_t count) {
     }
     while (count > 0) {
         const int32_t unread = endPos_ - readPos_;
-        if (unread == 0 && count >= kDirectRead) {
-            // The buffer is used up: a long run of stored data goes from the
-            // source straight to its place instead of through the buffer.
-            int32_t received = source_->Read(out, count);
-            if (received < 0) received = 0;
-            if (hook_ != nullptr) ReportProgress(received);
-            InflateCheck(received > 0, "no more compressed data in stream [TInBitStream.ReadBuffer]");
-            out += received;
-            count -= received;
-            continue;
-        }
         const int32_t data = std::max(0, unread - padding_);
         if (data == 0) {
             // Only padding left, or nothing: the source is used up unless a

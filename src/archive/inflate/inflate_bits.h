@@ -16,8 +16,6 @@ public:
     using TProgressHook = std::function<void(int percent)>;
 
     static constexpr int32_t kBufferSize = 16384;
-    // ReadBuffer reads runs of at least this many bytes past the buffer.
-    static constexpr int32_t kDirectRead = 4096;
 
     // hook may be null; it is used only when set and total is above 0.
     TInBitStream(TStream* source, const TProgressHook* hook, int64_t total);
