@@ -72,10 +72,10 @@ public:
     const uint32_t* Table() const { return table_.get(); }
     int MainBits() const { return mainBits_; }
     // The longest code's length; 0 when no symbol has a code.
-    int LongestCode() const { return longest_; }
+    int LookupBitLength() const { return longest_; }
 
     // The entry of the code at the start of bits, which hold at least
-    // LongestCode of the next input bits.
+    // LookupBitLength of the next input bits.
     uint32_t Lookup(uint32_t bits) const {
         uint32_t entry = table_[bits & LowBits(static_cast<unsigned>(mainBits_))];
         if (entry & kSubTable)

@@ -99,7 +99,7 @@ void InflateFixedBlock(TInBitStream& bits, TInflateWindow& window, bool deflate6
 void ReadLitDistCodeLengths(TInBitStream& bits, const THuffmanDecodeTree& codeLengthTree, uint8_t* lengths,
                             int count) {
     using Tree = THuffmanDecodeTree;
-    const int peekBits = codeLengthTree.LongestCode() + 7;
+    const int peekBits = codeLengthTree.LookupBitLength() + 7;
     int position = 0;
     while (position < count) {
         const uint32_t peeked = bits.PeekBits(peekBits);

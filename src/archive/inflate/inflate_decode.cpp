@@ -269,7 +269,7 @@ TDecodeFast PickDecodeFast(bool deflate64) {
 bool DecodeStep(TInBitStream& bits, TInflateWindow& window, const THuffmanDecodeTree& literalTree, bool deflate64,
                 const THuffmanDecodeTree& distanceTree) {
     using Tree = THuffmanDecodeTree;
-    uint32_t peeked = bits.PeekBits(literalTree.LongestCode() + (deflate64 ? 16 : 5));
+    uint32_t peeked = bits.PeekBits(literalTree.LookupBitLength() + (deflate64 ? 16 : 5));
     uint32_t entry = literalTree.Lookup(peeked);
     if (entry & Tree::kEndOfBlock) {
         bits.DiscardBits(static_cast<int>(Tree::EntryCodeLength(entry)));
@@ -284,7 +284,7 @@ bool DecodeStep(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
     const uint32_t length = Tree::EntryValueWithExtra(entry, peeked);
     bits.DiscardBits(static_cast<int>(Tree::EntryBits(entry)));
 
-    peeked = bits.PeekBits(distanceTree.LongestCode() + 14);
+    peeked = bits.PeekBits(distanceTree.LookupBitLength() + 14);
     entry = distanceTree.Lookup(peeked);
     // No code reaches a stop entry in Deflate64, which uses all 32 symbols.
     InflateCheck(!(entry & Tree::kStop), deflate64 ? "decoded an invalid distance symbol: greater than 31 [DecodeData]"
