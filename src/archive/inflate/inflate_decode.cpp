@@ -2,12 +2,12 @@
 //
 // Each symbol is one peek, one table lookup and one discard. Most symbols go
 // through a fast path that works on the input buffer and the window directly,
-// with an accumulator as wide as a machine word and the trees' fast tables,
-// whose entries carry the lengths and distances; it runs only where no input
+// with an accumulator as wide as a machine word; it runs only where no input
 // refill can fall inside a symbol, stops where a slide is due, and leaves
 // every symbol it cannot take whole (defects included) to the step that
-// follows the bit input's operations one by one. Both produce the same
-// output, reads, writes, progress reports and errors.
+// follows the bit input's operations one by one. Both read the same tables,
+// whose entries carry the literals, lengths and distances, and both produce
+// the same output, reads, writes, progress reports and errors.
 #include <bit>
 #include <cstring>
 
