@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "platform/exceptions.h"
 
@@ -55,8 +56,10 @@ int32_t FreeCodes(const int* counts) {
 // wide as the longest code allows.
 THuffmanDecodeTree::THuffmanDecodeTree(TAlphabet alphabet, int alphabetSize)
     : alphabet_(alphabet), alphabetSize_(alphabetSize) {
-    if (alphabetSize < 2 || alphabetSize > kFixedLiteralAlphabet)
-        throw EAssertionFailed("THuffmanDecodeTree.Create: a huffman tree must be for 2 to 288 symbols");
+    if (alphabetSize < 2)
+        throw EAssertionFailed("THuffmanDecodeTree.Create: a huffman tree must be for at least two symbols");
+    if (alphabetSize > kFixedLiteralAlphabet)
+        throw EAssertionFailed("THuffmanDecodeTree.Create: a huffman tree must be for at most 288 symbols");
     const int widestMain = WidestMainOf(alphabet);
     const size_t capacity = (static_cast<size_t>(1) << widestMain) +
                             (static_cast<size_t>(alphabetSize) << (LongestCodeOf(alphabet) - widestMain));
@@ -125,8 +128,10 @@ void THuffmanDecodeTree::Build(const uint8_t* lengths, int start, int count) {
     int longest = 0;
     for (int i = 0; i < count; ++i) {
         const int length = lengths[start + i];
-        if (length > maxCodeLength)
-            throw EAssertionFailed("THuffmanDecodeTree.Build: a code length is longer than the alphabet allows");
+        if (length > maxCodeLength) {
+            throw EAssertionFailed("THuffmanDecodeTree.Build: a code length is greater than " +
+                                   std::to_string(maxCodeLength));
+        }
         ++counts[length];
         longest = std::max(longest, length);
     }
