@@ -99,15 +99,17 @@ void InflateFixedBlock(TInBitStream& bits, TInflateWindow& window, bool deflate6
 void ReadLitDistCodeLengths(TInBitStream& bits, const THuffmanDecodeTree& codeLengthTree, uint8_t* lengths,
                             int count) {
     using Tree = THuffmanDecodeTree;
-    const int peekBits = codeLengthTree.LookupBitLength() + 7;
+    const int treeBits = codeLengthTree.LookupBitLength();
     int position = 0;
     while (position < count) {
-        const uint32_t peeked = bits.PeekBits(peekBits);
+        const uint32_t peeked = bits.PeekBits(treeBits + 7);
         const uint32_t entry = codeLengthTree.Lookup(peeked);
         // Only an empty code-length code leaves an index without a symbol.
         InflateCheck(!(entry & Tree::kStop), "decoded a symbol not between 0 and 18 {ReadLitDistCodeLengths}");
         const uint32_t symbol = Tree::EntryValue(entry);
         const uint32_t codeLength = Tree::EntryCodeLength(entry);
+        InflateCheck(codeLength != 0 && codeLength <= static_cast<uint32_t>(treeBits),
+                     "decoded a code length out of range {ReadLitDistCodeLengths}");
         if (symbol < 16) {
             lengths[position++] = static_cast<uint8_t>(symbol);
             bits.DiscardBits(static_cast<int>(codeLength));
