@@ -34,7 +34,7 @@ int LongestCodeOf(THuffmanDecodeTree::TAlphabet alphabet) {
     return alphabet == THuffmanDecodeTree::TAlphabet::CodeLengths ? kMaxCodeLengthCodeLength : kMaxCodeLength;
 }
 
-int WidestMainOf(THuffmanDecodeTree::TAlphabet alphabet) {
+int MainBitsOf(THuffmanDecodeTree::TAlphabet alphabet) {
     using Tree = THuffmanDecodeTree;
     const bool distances = alphabet == Tree::TAlphabet::DeflateDistance || alphabet == Tree::TAlphabet::Deflate64Distance;
     return std::min(LongestCodeOf(alphabet), distances ? Tree::kDistanceMainBits : Tree::kMainBits);
@@ -52,19 +52,19 @@ int32_t FreeCodes(const int* counts) {
 
 }  // namespace
 
-// Room for the widest main part and, at most, one sub-table per symbol as
-// wide as the longest code allows.
+// Room for the main part and, at most, one sub-table per symbol as wide as
+// the longest code allows.
 THuffmanDecodeTree::THuffmanDecodeTree(TAlphabet alphabet, int alphabetSize)
     : alphabet_(alphabet), alphabetSize_(alphabetSize) {
     if (alphabetSize < 2)
         throw EAssertionFailed("THuffmanDecodeTree.Create: a huffman tree must be for at least two symbols");
     if (alphabetSize > kFixedLiteralAlphabet)
         throw EAssertionFailed("THuffmanDecodeTree.Create: a huffman tree must be for at most 288 symbols");
-    const int widestMain = WidestMainOf(alphabet);
-    const size_t capacity = (static_cast<size_t>(1) << widestMain) +
-                            (static_cast<size_t>(alphabetSize) << (LongestCodeOf(alphabet) - widestMain));
+    mainBits_ = MainBitsOf(alphabet);
+    const size_t capacity = (static_cast<size_t>(1) << mainBits_) +
+                            (static_cast<size_t>(alphabetSize) << (LongestCodeOf(alphabet) - mainBits_));
     table_.reset(new uint32_t[capacity]);
-    table_[0] = kStop;
+    std::fill(table_.get(), table_.get() + (static_cast<size_t>(1) << mainBits_), kStop);
 }
 
 TCodeSpace THuffmanDecodeTree::CodeSpace(const uint8_t* lengths, int start, int count, int maxCodeLength) {
@@ -139,7 +139,6 @@ void THuffmanDecodeTree::Build(const uint8_t* lengths, int start, int count) {
         throw EAssertionFailed("THuffmanDecodeTree.Build: the code lengths over-subscribe the code space");
 
     longest_ = longest;
-    mainBits_ = std::min(longest, WidestMainOf(alphabet_));
     uint32_t* const table = table_.get();
     const size_t mainSize = static_cast<size_t>(1) << mainBits_;
     std::fill(table, table + mainSize, kStop);

@@ -61,9 +61,9 @@ public:
         return EntryValue(entry) + ((bits & ((1u << EntryBits(entry)) - 1)) >> EntryCodeLength(entry));
     }
 
-    // The widest main part: codes of up to this many bits take one lookup.
+    // The main part's width: codes of up to this many bits take one lookup.
     // Distance codes are fewer and seldom long; their narrower main part is
-    // quicker to build.
+    // quicker to build. The code-length code is never longer than 7 bits.
     static constexpr int kMainBits = 11;
     static constexpr int kDistanceMainBits = 8;
 

@@ -115,12 +115,13 @@ template <typename TBitBuffer, bool kDeflate64>
     const uint8_t* const base = out.base;
 
     using Tree = THuffmanDecodeTree;
+    // The main parts' widths are fixed, so the masks cost no register.
     const uint32_t* const literalTable = literalTree.Table();
-    const unsigned literalMain = static_cast<unsigned>(literalTree.MainBits());
-    const TBitBuffer literalMask = LowBits(literalMain);
+    constexpr unsigned literalMain = Tree::kMainBits;
+    constexpr TBitBuffer literalMask = LowBits(literalMain);
     const uint32_t* const distanceTable = distanceTree.Table();
-    const unsigned distanceMain = static_cast<unsigned>(distanceTree.MainBits());
-    const TBitBuffer distanceMask = LowBits(distanceMain);
+    constexpr unsigned distanceMain = Tree::kDistanceMainBits;
+    constexpr TBitBuffer distanceMask = LowBits(distanceMain);
     // A distance code with its extra bits: 14 in Deflate64's last two
     // distance codes, else 13.
     constexpr unsigned kDistanceBits = kMaxCodeLength + (kDeflate64 ? 14 : 13);
