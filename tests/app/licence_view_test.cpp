@@ -4,7 +4,7 @@
 
 namespace {
 
-int TopLine(TForm1& form) { return dynamic_cast<THeadlessMemoPeer&>(*form.Memo1.Peer()).TopLine(); }
+int TopLine(TForm1& form) { return static_cast<THeadlessMemoPeer&>(*form.Memo1.Peer()).TopLine(); }
 
 }  // namespace
 

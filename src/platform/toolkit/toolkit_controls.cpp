@@ -125,7 +125,8 @@ void TImage::LoadFromFile(const std::string& fileName) {
 
 // ---- TMemo ------------------------------------------------------------------------
 
-TMemoPeer* TMemo::MemoPeer() const { return dynamic_cast<TMemoPeer*>(Peer()); }
+// A memo's peer is a TMemoPeer by the host's contract, or none.
+TMemoPeer* TMemo::MemoPeer() const { return static_cast<TMemoPeer*>(Peer()); }
 
 void TMemo::LoadFromStream(TStream& stream) {
     lines_.LoadFromStream(stream);
@@ -241,7 +242,8 @@ void TDriveComboBox::Select(int index) {
 // ---- TMediaPlayer -----------------------------------------------------------------
 
 TMediaPlayerPeer& TMediaPlayer::Device() const {
-    auto* device = dynamic_cast<TMediaPlayerPeer*>(Peer());
+    // A TMediaPlayerPeer by the host's contract, or none.
+    auto* device = static_cast<TMediaPlayerPeer*>(Peer());
     if (!device) throw EMCIDeviceError("No media device is available");
     return *device;
 }

@@ -97,7 +97,11 @@ void TControlWindowPeer::CreateChild(const char* className, DWORD style, DWORD e
 }
 
 TControlWindowPeer::~TControlWindowPeer() {
-    if (Handle()) FormPeer().RemoveHint(Handle());
+    if (!Handle()) return;
+    // The peer of the window's class is gone: from here on its window
+    // procedure finds none and leaves messages to the system.
+    RemovePropA(Handle(), kPeerProperty);
+    FormPeer().RemoveHint(Handle());
 }
 
 void TControlWindowPeer::ApplyBounds() {
@@ -187,7 +191,8 @@ void TFormPeer::PaintBackdrop(HDC dc, const TControl& control) {
     for (TControl* below : form_.Controls()) {
         if (below == &control) break;
         if (below->Kind() != TControlKind::Image || !below->Visible()) continue;
-        if (auto* image = dynamic_cast<TImagePeer*>(below->Peer()))
+        // This host gives every picture control a TImagePeer.
+        if (auto* image = static_cast<TImagePeer*>(below->Peer()))
             image->DrawAt(dc, below->Left() - control.Left(), below->Top() - control.Top());
     }
 }

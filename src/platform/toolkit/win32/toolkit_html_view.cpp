@@ -71,7 +71,9 @@ private:
     }
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* peer = dynamic_cast<THtmlViewPeer*>(FromHandle(window));
+        // Only this peer makes windows of its class; none is attached yet
+        // while the window is being created.
+        auto* peer = static_cast<THtmlViewPeer*>(FromHandle(window));
         if (!peer) return DefWindowProcA(window, message, wParam, lParam);
         return peer->HandleMessage(message, wParam, lParam);
     }

@@ -43,7 +43,9 @@ void TPaintedPeer::CreatePainted(const char* className) {
 }
 
 LRESULT CALLBACK TPaintedPeer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* peer = dynamic_cast<TPaintedPeer*>(FromHandle(window));
+    // Only painted peers make windows of these classes; none is attached yet
+    // while the window is being created.
+    auto* peer = static_cast<TPaintedPeer*>(FromHandle(window));
     if (!peer) return DefWindowProcA(window, message, wParam, lParam);
     return peer->HandleMessage(message, wParam, lParam);
 }

@@ -71,7 +71,8 @@ TWin32Host::~TWin32Host() {
 }
 
 HWND TWin32Host::FormWindow(const TForm* form) {
-    auto* peer = form ? dynamic_cast<TFormPeer*>(form->Peer()) : nullptr;
+    // This host gives every form a TFormPeer.
+    auto* peer = form ? static_cast<TFormPeer*>(form->Peer()) : nullptr;
     return peer ? peer->Handle() : nullptr;
 }
 
