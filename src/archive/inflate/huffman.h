@@ -1,5 +1,5 @@
 // THuffmanDecodeTree: the decode table of one canonical Huffman code of
-// Deflate (RFC 1951 section 3.2.2). A main part indexed by the next MainBits
+// Deflate (RFC 1951 section 3.2.2). A main part indexed by the next kMainBits
 // input bits resolves every code of up to that many bits in one lookup; the
 // entry of the beginning of a longer code points to a sub-table indexed by
 // the bits after it. Entries carry what a symbol means (literal byte, length
@@ -40,9 +40,9 @@ public:
 
     // An entry holds in bits 0 to 4 the bits its symbol takes, code and extra
     // bits together (in a pointer to a sub-table: the sub-table's index
-    // width), in bits 8 to 11 the length of its code (in a pointer:
-    // MainBits), one of the flags below, and in bits 16 to 31 its value: the
-    // literal byte, the length or distance base, the code-length symbol, or
+    // width), in bits 8 to 11 the length of its code (in a pointer: the main
+    // part's width), one of the flags below, and in bits 16 to 31 its value:
+    // the literal byte, the length or distance base, the code-length symbol, or
     // where the sub-table starts. An entry without flags is a length, a
     // distance or a code-length symbol.
     static constexpr uint32_t kLiteral = 0x1000;
@@ -67,10 +67,10 @@ public:
     static constexpr int kMainBits = 11;
     static constexpr int kDistanceMainBits = 8;
 
-    // The whole table: the main part, 2 to the power MainBits entries, then
-    // the sub-tables.
+    // The whole table: the main part, 2 to the power kMainBits entries (for
+    // distances kDistanceMainBits, for the code-length code 7), then the
+    // sub-tables.
     const uint32_t* Table() const { return table_.get(); }
-    int MainBits() const { return mainBits_; }
     // The longest code's length; 0 when no symbol has a code.
     int LookupBitLength() const { return longest_; }
 
