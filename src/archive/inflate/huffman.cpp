@@ -116,7 +116,11 @@ uint32_t THuffmanDecodeTree::SymbolEntry(int symbol, int codeLength) const {
 
 // Codes are numbered in canonical order: by length, then by symbol. A code
 // that fits the main part stands at its reversed bits and at every index
-// 2^length apart. Longer codes that begin with the same main bits follow one
+// 2^length apart: it is written once into the part's first 2^length entries,
+// which are then copied onward, doubling, as the codes grow longer and at
+// the end. Only an incomplete code leaves indices that no code reaches; the
+// stop entry is written into the first entries before any code (the copies
+// carry it on). Longer codes that begin with the same main bits follow one
 // another in that order, the longest last; they share a sub-table as wide as
 // that longest one needs beyond the main bits. An index no code reaches keeps
 // the stop entry.
@@ -135,14 +139,17 @@ void THuffmanDecodeTree::Build(const uint8_t* lengths, int start, int count) {
         ++counts[length];
         longest = std::max(longest, length);
     }
-    if (FreeCodes(counts) < 0)
+    const int32_t freeCodes = FreeCodes(counts);
+    if (freeCodes < 0)
         throw EAssertionFailed("THuffmanDecodeTree.Build: the code lengths over-subscribe the code space");
 
     longest_ = longest;
     uint32_t* const table = table_.get();
     const size_t mainSize = static_cast<size_t>(1) << mainBits_;
-    std::fill(table, table + mainSize, kStop);
-    if (longest == 0) return;
+    if (longest == 0) {
+        std::fill(table, table + mainSize, kStop);
+        return;
+    }
 
     // Symbols in canonical order, with their codes.
     int offsets[kLimit + 2] = {};
@@ -162,6 +169,16 @@ void THuffmanDecodeTree::Build(const uint8_t* lengths, int start, int count) {
         codes[position] = code++;
     }
 
+    // The main part's first 2^filledBits entries hold every code placed so far.
+    int filledBits = std::min(lengths[start + sorted[0]], static_cast<uint8_t>(mainBits_));
+    if (freeCodes != 0) std::fill(table, table + (static_cast<size_t>(1) << filledBits), kStop);
+    auto fillMainTo = [&](int bits) {
+        for (; filledBits < bits; ++filledBits) {
+            const size_t filled = static_cast<size_t>(1) << filledBits;
+            std::copy(table, table + filled, table + filled);
+        }
+    };
+
     const auto mainBits = static_cast<unsigned>(mainBits_);
     size_t subStart = mainSize;
     size_t subBase = 0;
@@ -173,9 +190,11 @@ void THuffmanDecodeTree::Build(const uint8_t* lengths, int start, int count) {
         const uint32_t entry = SymbolEntry(symbol, length);
         const uint32_t reversed = Reverse(codes[position], length);
         if (length <= mainBits_) {
-            for (size_t i = reversed; i < mainSize; i += static_cast<size_t>(1) << length) table[i] = entry;
+            fillMainTo(length);
+            table[reversed] = entry;
             continue;
         }
+        fillMainTo(mainBits_);
         const uint32_t shift = static_cast<uint32_t>(length) - mainBits;
         if ((codes[position] >> shift) != head) {
             head = codes[position] >> shift;
@@ -194,4 +213,5 @@ void THuffmanDecodeTree::Build(const uint8_t* lengths, int start, int count) {
         const size_t subSize = static_cast<size_t>(1) << subBits;
         for (size_t i = reversed >> mainBits; i < subSize; i += static_cast<size_t>(1) << shift) table[subBase + i] = entry;
     }
+    fillMainTo(mainBits_);
 }

@@ -79,13 +79,33 @@ inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
     }
 }
 
+// THuffmanDecodeTree::EntryValueWithExtra for a length or distance entry,
+// whose bits 8 to 12 are its code length (no literal flag), in fewer steps:
+// shifts take their count modulo 32, and with BMI2 one instruction keeps the
+// low bits. The compiler finds that instruction for this expression alone,
+// but not in a loop that holds the expression's constant in a register.
+template <bool kBmi2>
+inline uint32_t ValueWithExtra(uint32_t entry, uint32_t bits) {
+    uint32_t codeAndExtra;
+#ifdef STUB_X86_FEATURES
+    if constexpr (kBmi2) {
+        asm("bzhi %2, %1, %0" : "=r"(codeAndExtra) : "rm"(bits), "r"(entry));
+    } else {
+        codeAndExtra = bits & ((1u << (entry & 31)) - 1);
+    }
+#else
+    codeAndExtra = bits & ((1u << (entry & 31)) - 1);
+#endif
+    return THuffmanDecodeTree::EntryValue(entry) + (codeAndExtra >> ((entry >> 8) & 31));
+}
+
 // Decode whole symbols while the input buffer and the window have room; true
 // when the end-of-block symbol was taken. It leaves the last literals before
 // a slide to the step-by-step path, and stops after a match that makes the
 // bytes held reach W; the slide thus comes right after the same symbol as
 // there, with a literal's bits consumed after its slide and a match's
 // before, so a refused write leaves the source where that path would.
-template <typename TBitBuffer, bool kDeflate64>
+template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
 [[gnu::always_inline]] inline bool DecodeFastBody(TInBitStream& bits, TInflateWindow& window,
                                                   const THuffmanDecodeTree& literalTree,
                                                   const THuffmanDecodeTree& distanceTree) {
@@ -110,7 +130,13 @@ template <typename TBitBuffer, bool kDeflate64>
 
     const uint8_t* next = in.next;
     TBitBuffer bitbuf = static_cast<TBitBuffer>(in.bits);
+    // The count of valid bits is the low byte: a symbol's bits are taken off
+    // by subtracting its whole entry, whose low byte is that count (bits 5
+    // to 7 clear) and whose higher bits fall into bitsleft's higher ones.
+    // Shifts by it take their count modulo the word's width, which leaves
+    // out those bits at no cost.
     unsigned bitsleft = in.count;
+    auto count = [&] { return bitsleft & 0xFF; };
     uint8_t* op = out.next;
     const uint8_t* const base = out.base;
 
@@ -122,23 +148,32 @@ template <typename TBitBuffer, bool kDeflate64>
     const uint32_t* const distanceTable = distanceTree.Table();
     constexpr unsigned distanceMain = Tree::kDistanceMainBits;
     constexpr TBitBuffer distanceMask = LowBits(distanceMain);
-    // A distance code with its extra bits: 14 in Deflate64's last two
-    // distance codes, else 13.
+    // A length code with its extra bits: 16 in Deflate64's length code 285,
+    // else 5; a distance code with its extra bits: 14 in Deflate64's last
+    // two distance codes, else 13.
+    constexpr unsigned kLengthBits = kMaxCodeLength + (kDeflate64 ? 16 : 5);
     constexpr unsigned kDistanceBits = kMaxCodeLength + (kDeflate64 ? 14 : 13);
+    // A wide accumulator holds a Deflate match whole after one refill.
+    constexpr bool kMatchInOneRefill = kLengthBits + kDistanceBits <= kRefilledBits;
+    constexpr unsigned kWordBytes = sizeof(TBitBuffer);
+    constexpr unsigned kShiftMask = kBitBufferBits - 1;
 
     // At least kRefilledBits valid bits afterwards; bits above the count are
     // the stream's next bits or zero. The valid bits stay as they were, so
     // an entry looked up before stays right.
+    // Afterwards every bit of the accumulator is the stream's, though the
+    // count says kRefilledBits and more.
     auto refill = [&] {
-        bitbuf |= LoadLittleWord<TBitBuffer>(next) << bitsleft;
-        next += (kBitBufferBits - 1 - bitsleft) >> 3;
+        bitbuf |= LoadLittleWord<TBitBuffer>(next) << (bitsleft & kShiftMask);
+        next += (kWordBytes - 1) - ((bitsleft >> 3) & (kWordBytes - 1));
         bitsleft |= kRefilledBits;
     };
-    // n is below 64; the mask tells the compiler so, and costs nothing where
-    // shifts take their count modulo 64.
-    auto consume = [&](unsigned n) {
-        bitbuf >>= (n & 63);
-        bitsleft -= n;
+    // Take the bits of an entry's symbol (bits 0 to 4 of the entry), or n
+    // bits. The masks tell the compiler the shift is below the word's width,
+    // and cost nothing where shifts take their count modulo that width.
+    auto consume = [&](uint32_t entryOrCount) {
+        bitbuf >>= (entryOrCount & kShiftMask);
+        bitsleft -= entryOrCount;
     };
     // The entry of the main part at the accumulator's start; it may point to
     // a sub-table. A literal's entry never does.
@@ -159,38 +194,42 @@ template <typename TBitBuffer, bool kDeflate64>
     // holds too few for that and looks each up after its refill.
     refill();
     uint32_t entry = mainEntry(literalTable, literalMask);
-    while (next < inLimit && op < outLimit) {
+    for (;;) {
+        // Two tests and branches; one test of both would cost more.
+        if (next >= inLimit) break;
+        if (op >= outLimit) break;
         refill();
         if constexpr (!kWideBuffer) entry = mainEntry(literalTable, literalMask);
         entry = resolve(literalTable, entry, literalMain);
         if constexpr (!kWideBuffer && kDeflate64) {
             // Deflate64's length code 285 and its 16 extra bits may not fit.
-            if (Tree::EntryBits(entry) > bitsleft) break;
+            if (Tree::EntryBits(entry) > count()) break;
         }
         // Every kind of entry is consumed whole at once (a stop entry takes
         // no bits); the symbol's extra bits are read from taken.
         const TBitBuffer taken = bitbuf;
-        consume(Tree::EntryBits(entry));
+        consume(entry);
         if (entry & Tree::kLiteral) {
             *op++ = static_cast<uint8_t>(Tree::EntryValue(entry));
             if constexpr (kWideBuffer) {
                 entry = mainEntry(literalTable, literalMask);
                 if (entry & Tree::kLiteral) {
-                    consume(Tree::EntryBits(entry));
+                    consume(entry);
                     *op++ = static_cast<uint8_t>(Tree::EntryValue(entry));
                     entry = mainEntry(literalTable, literalMask);
                 }
             }
             continue;
         }
-        if (entry & Tree::kEndOfBlock) {
-            endOfBlock = true;
+        if (entry & (Tree::kEndOfBlock | Tree::kStop)) {
+            endOfBlock = (entry & Tree::kEndOfBlock) != 0;
             break;
         }
-        if (entry & Tree::kStop) break;
 
         // A match; undone, back to its length code, when its distance is
         // not one to take here, so the step-by-step path decodes it again.
+        // Without a refill in between, the lookup ahead after it still finds
+        // 64 - kLengthBits - kDistanceBits of the stream's bits.
         const uint8_t* const matchNext = next;
         const unsigned matchCount = bitsleft + Tree::EntryBits(entry);
         auto undoMatch = [&] {
@@ -198,18 +237,18 @@ template <typename TBitBuffer, bool kDeflate64>
             bitbuf = taken;
             bitsleft = matchCount;
         };
-        const uint32_t length = Tree::EntryValueWithExtra(entry, static_cast<uint32_t>(taken));
+        const uint32_t length = ValueWithExtra<kBmi2>(entry, static_cast<uint32_t>(taken));
 
-        refill();
+        if constexpr (!kMatchInOneRefill) refill();
         entry = resolve(distanceTable, mainEntry(distanceTable, distanceMask), distanceMain);
         if (entry & Tree::kStop) {
             undoMatch();
             break;
         }
         uint32_t distance;
-        if (kWideBuffer || kDistanceBits <= kRefilledBits || bitsleft >= Tree::EntryBits(entry)) {
-            distance = Tree::EntryValueWithExtra(entry, static_cast<uint32_t>(bitbuf));
-            consume(Tree::EntryBits(entry));
+        if (kWideBuffer || kDistanceBits <= kRefilledBits || count() >= Tree::EntryBits(entry)) {
+            distance = ValueWithExtra<kBmi2>(entry, static_cast<uint32_t>(bitbuf));
+            consume(entry);
         } else {
             // Too few bits for the code and its extra bits at once.
             const unsigned codeLength = Tree::EntryCodeLength(entry);
@@ -231,7 +270,7 @@ template <typename TBitBuffer, bool kDeflate64>
     out.next = op;
     in.next = next;
     in.bits = bitbuf;
-    in.count = bitsleft;
+    in.count = count();
     bits.EndFast(in);
     window.EndFast(out);
     return endOfBlock;
@@ -242,7 +281,7 @@ using TDecodeFast = bool (*)(TInBitStream&, TInflateWindow&, const THuffmanDecod
 template <typename TBitBuffer, bool kDeflate64>
 bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecodeTree& literalTree,
                 const THuffmanDecodeTree& distanceTree) {
-    return DecodeFastBody<TBitBuffer, kDeflate64>(bits, window, literalTree, distanceTree);
+    return DecodeFastBody<TBitBuffer, kDeflate64, false>(bits, window, literalTree, distanceTree);
 }
 
 #ifdef STUB_X86_FEATURES
@@ -253,7 +292,7 @@ template <typename TBitBuffer, bool kDeflate64>
 __attribute__((target("bmi2"))) bool DecodeFastBmi2(TInBitStream& bits, TInflateWindow& window,
                                                     const THuffmanDecodeTree& literalTree,
                                                     const THuffmanDecodeTree& distanceTree) {
-    return DecodeFastBody<TBitBuffer, kDeflate64>(bits, window, literalTree, distanceTree);
+    return DecodeFastBody<TBitBuffer, kDeflate64, true>(bits, window, literalTree, distanceTree);
 }
 #endif
 
