@@ -8,6 +8,7 @@
 #include "archive/inflate/inflate_window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "archive/format/crc32.h"
@@ -20,6 +21,28 @@ namespace {
 constexpr size_t kRunway = 256 * 1024;
 constexpr uint32_t kLargestPiece = kStoredPiece;
 
+// A window's buffer outlives its run: the next run of the same mode takes
+// it over. A block this large comes fresh from the system each time it is
+// allocated, and the first touch of each of its pages then costs more than
+// decoding a page of stored data (tenfold under Wine). One buffer per mode
+// is kept; runs on several threads at once allocate the others.
+class TSpareBuffer {
+public:
+    ~TSpareBuffer() { delete[] buffer_.load(); }
+    std::unique_ptr<uint8_t[]> Take(size_t capacity) {
+        if (uint8_t* spare = buffer_.exchange(nullptr)) return std::unique_ptr<uint8_t[]>(spare);
+        return std::unique_ptr<uint8_t[]>(new uint8_t[capacity]);
+    }
+    void Keep(std::unique_ptr<uint8_t[]> buffer) { delete[] buffer_.exchange(buffer.release()); }
+
+private:
+    std::atomic<uint8_t*> buffer_{nullptr};
+};
+
+TSpareBuffer gSpareBuffers[2];  // Deflate, Deflate64
+
+TSpareBuffer& SpareBufferOf(uint32_t maxDistance) { return gSpareBuffers[maxDistance == kDeflateMaxDistance ? 0 : 1]; }
+
 }  // namespace
 
 TInflateWindow::TInflateWindow(TStream* dest, bool deflate64)
@@ -29,7 +52,7 @@ TInflateWindow::TInflateWindow(TStream* dest, bool deflate64)
       room_(std::max(deflate64 ? kDeflate64Reserve : kDeflateReserve, kLargestPiece) + kSlack),
       crc_(kCrc32Start) {
     capacity_ = maxDistance_ + writePoint_ + room_ + kRunway;
-    buffer_.reset(new uint8_t[capacity_]);
+    buffer_ = SpareBufferOf(maxDistance_).Take(capacity_);
 }
 
 TInflateWindow::~TInflateWindow() {
@@ -38,6 +61,7 @@ TInflateWindow::~TInflateWindow() {
     } catch (...) {
         // A destructor cannot report it; Inflate releases explicitly.
     }
+    SpareBufferOf(maxDistance_).Keep(std::move(buffer_));
 }
 
 void TInflateWindow::WriteOut(const uint8_t* data, uint32_t count) {
