@@ -140,14 +140,17 @@ __attribute__((target("pclmul,sse4.1,avx"))) uint32_t Crc32ClmulAvx(uint32_t crc
 }
 
 // Fold with 256-bit registers: each of their two 128-bit lanes as Fold does.
-__attribute__((target("vpclmulqdq,avx2,pclmul,sse4.1"))) inline __m256i FoldWide(__m256i lanes, __m256i k,
-                                                                                 __m256i next) {
+// Always inlined, as is LoadWide: 32-byte values passed on the stack need an
+// alignment the 64-bit Windows compiler does not keep.
+__attribute__((target("vpclmulqdq,avx2,pclmul,sse4.1"), always_inline)) inline __m256i FoldWide(__m256i lanes,
+                                                                                               __m256i k,
+                                                                                               __m256i next) {
     const __m256i low = _mm256_clmulepi64_epi128(lanes, k, 0x00);
     const __m256i high = _mm256_clmulepi64_epi128(lanes, k, 0x11);
     return _mm256_xor_si256(_mm256_xor_si256(high, low), next);
 }
 
-__attribute__((target("avx2"))) inline __m256i LoadWide(const uint8_t* at) {
+__attribute__((target("avx2"), always_inline)) inline __m256i LoadWide(const uint8_t* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 

@@ -158,11 +158,10 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
     constexpr unsigned kWordBytes = sizeof(TBitBuffer);
     constexpr unsigned kShiftMask = kBitBufferBits - 1;
 
-    // At least kRefilledBits valid bits afterwards; bits above the count are
-    // the stream's next bits or zero. The valid bits stay as they were, so
-    // an entry looked up before stays right.
-    // Afterwards every bit of the accumulator is the stream's, though the
-    // count says kRefilledBits and more.
+    // At least kRefilledBits valid bits afterwards, and every bit of the
+    // accumulator is the stream's, though the count says fewer (between
+    // refills, bits above the count are the stream's next bits or zero). The
+    // valid bits stay as they were, so an entry looked up before stays right.
     auto refill = [&] {
         bitbuf |= LoadLittleWord<TBitBuffer>(next) << (bitsleft & kShiftMask);
         next += (kWordBytes - 1) - ((bitsleft >> 3) & (kWordBytes - 1));
@@ -228,8 +227,6 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
 
         // A match; undone, back to its length code, when its distance is
         // not one to take here, so the step-by-step path decodes it again.
-        // Without a refill in between, the lookup ahead after it still finds
-        // 64 - kLengthBits - kDistanceBits of the stream's bits.
         const uint8_t* const matchNext = next;
         const unsigned matchCount = bitsleft + Tree::EntryBits(entry);
         auto undoMatch = [&] {
@@ -239,6 +236,8 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
         };
         const uint32_t length = ValueWithExtra<kBmi2>(entry, static_cast<uint32_t>(taken));
 
+        // Without a refill here, the lookup ahead after the match still finds
+        // 64 - kLengthBits - kDistanceBits = 16 of the stream's bits.
         if constexpr (!kMatchInOneRefill) refill();
         entry = resolve(distanceTable, mainEntry(distanceTable, distanceMask), distanceMain);
         if (entry & Tree::kStop) {
