@@ -114,8 +114,9 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
     constexpr unsigned kRefilledBits = kBitBufferBits - 8;
     constexpr bool kWideBuffer = kBitBufferBits >= 64;
     // Literals one iteration may write: a wide accumulator holds the bits of
-    // two and the code after them, a narrow one those of one.
-    constexpr ptrdiff_t kLiterals = kWideBuffer ? 2 : 1;
+    // three (45 of the 56 a refill promises) and the 11 bits of the lookup
+    // ahead after them, a narrow one those of one.
+    constexpr ptrdiff_t kLiterals = kWideBuffer ? 3 : 1;
     // An iteration refills at most three times, each loading a word and
     // moving on by less than a word.
     constexpr ptrdiff_t kInputMargin = 4 * sizeof(TBitBuffer);
@@ -216,6 +217,11 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
                     consume(entry);
                     *op++ = static_cast<uint8_t>(Tree::EntryValue(entry));
                     entry = mainEntry(literalTable, literalMask);
+                    if (entry & Tree::kLiteral) {
+                        consume(entry);
+                        *op++ = static_cast<uint8_t>(Tree::EntryValue(entry));
+                        entry = mainEntry(literalTable, literalMask);
+                    }
                 }
             }
             continue;
