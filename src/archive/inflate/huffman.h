@@ -54,11 +54,17 @@ public:
     static constexpr uint32_t EntryBits(uint32_t entry) { return entry & 31; }
     static constexpr uint32_t EntryCodeLength(uint32_t entry) { return (entry >> 8) & 15; }
     static constexpr uint32_t EntryValue(uint32_t entry) { return entry >> 16; }
-    // The value with its extra bits, from the input bits that begin with the
-    // entry's code.
+    // The value of a length or distance entry with its extra bits, from the
+    // input bits that begin with the entry's code.
     static constexpr uint32_t EntryValueWithExtra(uint32_t entry, uint32_t bits) {
         // EntryBits is below 32.
-        return EntryValue(entry) + ((bits & ((1u << EntryBits(entry)) - 1)) >> EntryCodeLength(entry));
+        return EntryValueWithExtraBits(entry, bits & ((1u << EntryBits(entry)) - 1));
+    }
+    // The same from those bits alone: the entry's code and extra bits, with
+    // the bits above them clear. Such an entry has no literal flag, so bits 8
+    // to 12 are its code length, and shifts by it need no mask.
+    static constexpr uint32_t EntryValueWithExtraBits(uint32_t entry, uint32_t codeAndExtra) {
+        return EntryValue(entry) + (codeAndExtra >> ((entry >> 8) & 31));
     }
 
     // The main part's width: codes of up to this many bits take one lookup.

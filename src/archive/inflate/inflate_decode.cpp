@@ -79,24 +79,20 @@ inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
     }
 }
 
-// THuffmanDecodeTree::EntryValueWithExtra for a length or distance entry,
-// whose bits 8 to 12 are its code length (no literal flag), in fewer steps:
-// shifts take their count modulo 32, and with BMI2 one instruction keeps the
-// low bits. The compiler finds that instruction for this expression alone,
-// but not in a loop that holds the expression's constant in a register.
+// THuffmanDecodeTree::EntryValueWithExtra; with BMI2 one instruction keeps
+// the code and extra bits. The compiler finds that instruction for the
+// tree's expression alone, but not in a loop that holds the expression's
+// constant in a register.
 template <bool kBmi2>
 inline uint32_t ValueWithExtra(uint32_t entry, uint32_t bits) {
-    uint32_t codeAndExtra;
 #ifdef STUB_X86_FEATURES
     if constexpr (kBmi2) {
+        uint32_t codeAndExtra;
         asm("bzhi %2, %1, %0" : "=r"(codeAndExtra) : "rm"(bits), "r"(entry));
-    } else {
-        codeAndExtra = bits & ((1u << (entry & 31)) - 1);
+        return THuffmanDecodeTree::EntryValueWithExtraBits(entry, codeAndExtra);
     }
-#else
-    codeAndExtra = bits & ((1u << (entry & 31)) - 1);
 #endif
-    return THuffmanDecodeTree::EntryValue(entry) + (codeAndExtra >> ((entry >> 8) & 31));
+    return THuffmanDecodeTree::EntryValueWithExtra(entry, bits);
 }
 
 // Decode whole symbols while the input buffer and the window have room; true
