@@ -24,19 +24,25 @@ namespace {
 
 using Tables = std::array<std::array<uint32_t, 256>, 8>;
 
-constexpr Tables MakeTables() {
-    Tables t{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? kCrc32Polynomial ^ (c >> 1) : c >> 1;
-        t[0][n] = c;
+// The tables are made when the program starts rather than carried in the
+// program file: eight kilobytes less to download with every installer, for
+// a few microseconds of work. They are made before any other object of
+// static duration, which may compute a CRC-32 as it is made.
+struct TCrcTables {
+    Tables t;
+    TCrcTables() {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? kCrc32Polynomial ^ (c >> 1) : c >> 1;
+            t[0][n] = c;
+        }
+        for (uint32_t n = 0; n < 256; ++n)
+            for (size_t k = 1; k < 8; ++k) t[k][n] = t[0][t[k - 1][n] & 0xFF] ^ (t[k - 1][n] >> 8);
     }
-    for (uint32_t n = 0; n < 256; ++n)
-        for (size_t k = 1; k < 8; ++k) t[k][n] = t[0][t[k - 1][n] & 0xFF] ^ (t[k - 1][n] >> 8);
-    return t;
-}
+};
 
-constexpr Tables kTables = MakeTables();
+__attribute__((init_priority(101))) const TCrcTables gCrcTables;
+const Tables& kTables = gCrcTables.t;
 
 uint32_t Crc32Tables(uint32_t crc, const uint8_t* p, size_t count) {
     while (count >= 8) {
