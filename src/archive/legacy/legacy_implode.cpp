@@ -69,8 +69,15 @@ void TShannonFanoTree::AssignCodes() {
     for (int i = 0; i < count_; ++i) space += uint32_t{1} << (kMaxCodeLength - entries_[i].length);
     CheckLegacyData(space <= (uint32_t{1} << kMaxCodeLength));
 
-    std::stable_sort(entries_.begin(), entries_.begin() + count_,
-                     [](const TEntry& a, const TEntry& b) { return a.length < b.length; });
+    // Entries ordered by length, in value order within a length: a counting
+    // sort, as lengths run from 1 to 16.
+    std::array<int, kMaxCodeLength + 2> next{};
+    for (int i = 0; i < count_; ++i) ++next[entries_[i].length + 1];
+    for (int length = 1; length <= kMaxCodeLength; ++length) next[length + 1] += next[length];
+    std::array<TEntry, kLiteralEntries> sorted;
+    for (int i = 0; i < count_; ++i) sorted[next[entries_[i].length]++] = entries_[i];
+    std::copy(sorted.begin(), sorted.begin() + count_, entries_.begin());
+
     uint32_t code = 0;
     uint32_t step = 0;
     int lastLength = 0;
@@ -91,9 +98,15 @@ void TShannonFanoTree::AssignCodes() {
     for (int i = count_ - 1; i >= 0; --i) lengthStart_[entries_[i].length] = i;
     for (int length = kMaxCodeLength; length >= 1; --length)
         lengthStart_[length] = std::min(lengthStart_[length], lengthStart_[length + 1]);
-    for (int length = 1; length <= kMaxCodeLength; ++length)
-        std::sort(byCode_.begin() + lengthStart_[length], byCode_.begin() + lengthStart_[length + 1],
-                  [](const TEntry& a, const TEntry& b) { return a.code < b.code; });
+    // Each length's entries ordered by code: an insertion sort, for at most
+    // 256 entries once per tree.
+    for (int i = 1; i < count_; ++i) {
+        const TEntry entry = byCode_[i];
+        int j = i;
+        for (; j > 0 && byCode_[j - 1].length == entry.length && byCode_[j - 1].code > entry.code; --j)
+            byCode_[j] = byCode_[j - 1];
+        byCode_[j] = entry;
+    }
 }
 
 uint32_t TShannonFanoTree::Decode(TLegacyIO& io) const {
