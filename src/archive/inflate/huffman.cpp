@@ -50,6 +50,57 @@ int32_t FreeCodes(const int* counts) {
     return left;
 }
 
+// A symbol's entry without its code length: value, flags and extra-bit
+// count. The code length adds itself to bits 8 to 11 and, as part of the bits
+// the symbol takes, to bits 0 to 4. A stop entry takes no code length.
+uint32_t EntryWithoutLength(THuffmanDecodeTree::TAlphabet alphabet, int symbol) {
+    using Tree = THuffmanDecodeTree;
+    const auto value = static_cast<uint32_t>(symbol);
+    uint32_t base = 0;
+    uint32_t extra = 0;
+    switch (alphabet) {
+        case Tree::TAlphabet::CodeLengths: return value << 16;
+        case Tree::TAlphabet::Deflate:
+        case Tree::TAlphabet::Deflate64:
+            if (symbol < kEndOfBlockSymbol) return value << 16 | Tree::kLiteral;
+            if (symbol == kEndOfBlockSymbol) return Tree::kEndOfBlock;
+            if (symbol > kLastLengthSymbol) return Tree::kStop;
+            base = kLengthBase[symbol - kFirstLengthSymbol];
+            extra = kLengthExtraBits[symbol - kFirstLengthSymbol];
+            if (alphabet == Tree::TAlphabet::Deflate && symbol == kLastLengthSymbol) {
+                base = kDeflateLongestMatch;
+                extra = 0;
+            }
+            break;
+        case Tree::TAlphabet::DeflateDistance:
+        case Tree::TAlphabet::Deflate64Distance:
+            if (symbol > (alphabet == Tree::TAlphabet::DeflateDistance ? kLastDeflateDistanceSymbol
+                                                                       : kLastDeflate64DistanceSymbol))
+                return Tree::kStop;
+            base = kDistanceBase[symbol];
+            extra = kDistanceExtraBits[symbol];
+            break;
+    }
+    return base << 16 | extra;
+}
+
+// Those entries for every symbol of every alphabet, looked up once per code
+// as a table is built. They are made when the program starts, before any
+// object of static duration that might inflate, rather than carried in the
+// program file.
+constexpr int kAlphabets = 5;
+struct TEntriesWithoutLength {
+    uint32_t entries[kAlphabets][kFixedLiteralAlphabet];
+    TEntriesWithoutLength() {
+        for (int alphabet = 0; alphabet < kAlphabets; ++alphabet) {
+            for (int symbol = 0; symbol < kFixedLiteralAlphabet; ++symbol)
+                entries[alphabet][symbol] =
+                    EntryWithoutLength(static_cast<THuffmanDecodeTree::TAlphabet>(alphabet), symbol);
+        }
+    }
+};
+__attribute__((init_priority(101))) const TEntriesWithoutLength gEntriesWithoutLength;
+
 }  // namespace
 
 // Room for the main part and, at most, one sub-table per symbol as wide as
@@ -61,6 +112,7 @@ THuffmanDecodeTree::THuffmanDecodeTree(TAlphabet alphabet, int alphabetSize)
     if (alphabetSize > kFixedLiteralAlphabet)
         throw EAssertionFailed("THuffmanDecodeTree.Create: a huffman tree must be for at most 288 symbols");
     mainBits_ = MainBitsOf(alphabet);
+    entriesWithoutLength_ = gEntriesWithoutLength.entries[static_cast<int>(alphabet)];
     const size_t capacity = (static_cast<size_t>(1) << mainBits_) +
                             (static_cast<size_t>(alphabetSize) << (LongestCodeOf(alphabet) - mainBits_));
     table_.reset(new uint32_t[capacity]);
@@ -80,38 +132,6 @@ TCodeSpace THuffmanDecodeTree::CodeSpace(const uint8_t* lengths, int start, int 
     if (counts[0] == count) return TCodeSpace::Empty;
     if (counts[1] == 1 && count - counts[0] == 1) return TCodeSpace::SingleBitCode;
     return TCodeSpace::Incomplete;
-}
-
-uint32_t THuffmanDecodeTree::SymbolEntry(int symbol, int codeLength) const {
-    const auto length = static_cast<uint32_t>(codeLength);
-    const uint32_t codeOnly = length << 8 | length;
-    const auto value = static_cast<uint32_t>(symbol);
-    uint32_t base = 0;
-    uint32_t extra = 0;
-    switch (alphabet_) {
-        case TAlphabet::CodeLengths: return value << 16 | codeOnly;
-        case TAlphabet::Deflate:
-        case TAlphabet::Deflate64:
-            if (symbol < kEndOfBlockSymbol) return value << 16 | kLiteral | codeOnly;
-            if (symbol == kEndOfBlockSymbol) return kEndOfBlock | codeOnly;
-            if (symbol > kLastLengthSymbol) return kStop;
-            base = kLengthBase[symbol - kFirstLengthSymbol];
-            extra = kLengthExtraBits[symbol - kFirstLengthSymbol];
-            if (alphabet_ == TAlphabet::Deflate && symbol == kLastLengthSymbol) {
-                base = kDeflateLongestMatch;
-                extra = 0;
-            }
-            break;
-        case TAlphabet::DeflateDistance:
-        case TAlphabet::Deflate64Distance:
-            if (symbol > (alphabet_ == TAlphabet::DeflateDistance ? kLastDeflateDistanceSymbol
-                                                                  : kLastDeflate64DistanceSymbol))
-                return kStop;
-            base = kDistanceBase[symbol];
-            extra = kDistanceExtraBits[symbol];
-            break;
-    }
-    return base << 16 | length << 8 | (length + extra);
 }
 
 // Codes are numbered in canonical order: by length, then by symbol. A code
@@ -151,7 +171,7 @@ void THuffmanDecodeTree::Build(const uint8_t* lengths, int start, int count) {
         return;
     }
 
-    // Symbols in canonical order, with their codes.
+    // Symbols in canonical order.
     int offsets[kLimit + 2] = {};
     for (int length = 1; length <= kLimit; ++length) offsets[length + 1] = offsets[length] + counts[length];
     const int coded = offsets[kLimit + 1];
@@ -160,17 +180,13 @@ void THuffmanDecodeTree::Build(const uint8_t* lengths, int start, int count) {
         const int length = lengths[start + i];
         if (length != 0) sorted[offsets[length]++] = static_cast<uint16_t>(i);
     }
-    uint32_t codes[kFixedLiteralAlphabet];
-    uint32_t code = 0;
-    for (int position = 0, length = 0; position < coded; ++position) {
-        const int next = lengths[start + sorted[position]];
-        code <<= next - length;
-        length = next;
-        codes[position] = code++;
-    }
+    // Locals, as the table's stores might otherwise change them for the compiler.
+    const uint32_t* const entries = entriesWithoutLength_;
+    const int mainBits = mainBits_;
+    auto lengthAt = [&](int position) -> int { return lengths[start + sorted[position]]; };
 
     // The main part's first 2^filledBits entries hold every code placed so far.
-    int filledBits = std::min(lengths[start + sorted[0]], static_cast<uint8_t>(mainBits_));
+    int filledBits = std::min(lengthAt(0), mainBits);
     if (freeCodes != 0) std::fill(table, table + (static_cast<size_t>(1) << filledBits), kStop);
     auto fillMainTo = [&](int bits) {
         for (; filledBits < bits; ++filledBits) {
@@ -179,39 +195,51 @@ void THuffmanDecodeTree::Build(const uint8_t* lengths, int start, int count) {
         }
     };
 
-    const auto mainBits = static_cast<unsigned>(mainBits_);
     size_t subStart = mainSize;
     size_t subBase = 0;
     uint32_t subBits = 0;
     uint32_t head = ~0u;   // the main bits of the codes in the current sub-table
+    uint32_t nextCode = 0;  // the next code, before the shift to its length
+    int previousLength = 0;
     for (int position = 0; position < coded; ++position) {
         const int symbol = sorted[position];
         const int length = lengths[start + symbol];
-        const uint32_t entry = SymbolEntry(symbol, length);
-        const uint32_t reversed = Reverse(codes[position], length);
-        if (length <= mainBits_) {
+        nextCode <<= length - previousLength;
+        previousLength = length;
+        const uint32_t code = nextCode++;
+        // The length goes into bits 8 to 11 and adds to bits 0 to 4.
+        const uint32_t withoutLength = entries[symbol];
+        const uint32_t entry = withoutLength & kStop ? kStop : withoutLength + static_cast<uint32_t>(length) * 0x101u;
+        const uint32_t reversed = Reverse(code, length);
+        if (length <= mainBits) {
             fillMainTo(length);
             table[reversed] = entry;
             continue;
         }
-        fillMainTo(mainBits_);
-        const uint32_t shift = static_cast<uint32_t>(length) - mainBits;
-        if ((codes[position] >> shift) != head) {
-            head = codes[position] >> shift;
+        fillMainTo(mainBits);
+        const uint32_t shift = static_cast<uint32_t>(length - mainBits);
+        if ((code >> shift) != head) {
+            head = code >> shift;
+            // The codes that follow with the same main bits share the sub-table.
             int last = position;
+            uint32_t followingCode = nextCode;
+            int followingLength = length;
             while (last + 1 < coded) {
-                const int lastLength = lengths[start + sorted[last + 1]];
-                if ((codes[last + 1] >> (static_cast<uint32_t>(lastLength) - mainBits)) != head) break;
+                const int nextLength = lengthAt(last + 1);
+                followingCode <<= nextLength - followingLength;
+                followingLength = nextLength;
+                if ((followingCode++ >> (nextLength - mainBits)) != head) break;
                 ++last;
             }
-            subBits = static_cast<uint32_t>(lengths[start + sorted[last]]) - mainBits;
+            subBits = static_cast<uint32_t>(lengthAt(last) - mainBits);
             subBase = subStart;
             subStart += static_cast<size_t>(1) << subBits;
             std::fill(table + subBase, table + subStart, kStop);
-            table[reversed & LowBits(mainBits)] = static_cast<uint32_t>(subBase) << 16 | kSubTable | mainBits << 8 | subBits;
+            table[reversed & LowBits(static_cast<unsigned>(mainBits))] =
+                static_cast<uint32_t>(subBase) << 16 | kSubTable | static_cast<uint32_t>(mainBits) << 8 | subBits;
         }
         const size_t subSize = static_cast<size_t>(1) << subBits;
         for (size_t i = reversed >> mainBits; i < subSize; i += static_cast<size_t>(1) << shift) table[subBase + i] = entry;
     }
-    fillMainTo(mainBits_);
+    fillMainTo(mainBits);
 }

@@ -90,9 +90,8 @@ public:
     }
 
 private:
-    uint32_t SymbolEntry(int symbol, int codeLength) const;
-
     TAlphabet alphabet_;
+    const uint32_t* entriesWithoutLength_;  // one per symbol of the alphabet
     int alphabetSize_;
     int mainBits_ = 0;
     int longest_ = 0;
