@@ -87,7 +87,7 @@ uint32_t TInBitStream::LoadWord() {
     return word;
 }
 
-uint32_t TInBitStream::PeekBits(int n) {
+uint32_t TInBitStream::PeekBitsSlow(int n) {
     if (n < 1 || n > 32) throw EAssertionFailed("TInBitStream.PeekBits: count of bits must be between 1 and 32 inclusive");
     peeked_ = n;
     if (valid_ >= n) return accumulator_ & LowBits(static_cast<unsigned>(n));
@@ -97,7 +97,7 @@ uint32_t TInBitStream::PeekBits(int n) {
     return (accumulator_ | (word << valid_)) & LowBits(static_cast<unsigned>(n));
 }
 
-void TInBitStream::DiscardBits(int n) {
+void TInBitStream::DiscardBitsSlow(int n) {
     InflateCheck(n >= 1 && n <= 32, "count of bits must be between 1 and 32 inclusive [TInBitStream.DiscardBits]");
     if (n > peeked_) throw EAssertionFailed("TInBitStream.DiscardBits: discarding more bits than peeked");
     peeked_ = 0;

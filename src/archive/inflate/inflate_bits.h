@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "archive/inflate/inflate_tables.h"
 #include "platform/stream.h"
 
 class TInBitStream {
@@ -25,9 +26,25 @@ public:
     TInBitStream& operator=(const TInBitStream&) = delete;
 
     // The next n bits (1 to 32) without consuming them; zeros past the data.
-    uint32_t PeekBits(int n);
+    // Most peeks and discards find their bits in the accumulator: those are
+    // inline, everything else goes to the out-of-line forms.
+    uint32_t PeekBits(int n) {
+        if (n >= 1 && n <= 32 && valid_ >= n) {
+            peeked_ = n;
+            return accumulator_ & LowBits(static_cast<unsigned>(n));
+        }
+        return PeekBitsSlow(n);
+    }
     // Consume n bits (1 to 32), no more than the last peek showed.
-    void DiscardBits(int n);
+    void DiscardBits(int n) {
+        if (n >= 1 && n < 32 && n <= peeked_ && n <= valid_) {
+            peeked_ = 0;
+            accumulator_ >>= n;
+            valid_ -= n;
+            return;
+        }
+        DiscardBitsSlow(n);
+    }
     uint32_t ReadBit();
     // Consume n bits (1 to 16); the first bit read is the lowest.
     uint32_t ReadBits(int n);
@@ -57,6 +74,8 @@ public:
     void EndFast(const TCursor& cursor);
 
 private:
+    uint32_t PeekBitsSlow(int n);
+    void DiscardBitsSlow(int n);
     // Refill when fewer than 4 unread bytes are left; false when no data is left.
     bool FillBuffer();
     // The next little-endian word of the buffer (at least 4 bytes must be there).
