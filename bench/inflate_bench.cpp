@@ -5,8 +5,9 @@
 // its crc32, in one process. The corpus is built from what the machine has:
 // C headers (text), programs from /usr/bin, and already-compressed files;
 // each is compressed by zlib at levels 1, 6 and 9. A Deflate64 member made by
-// 7zz is decoded as well (zlib has no Deflate64). Times are the best of
-// several turns, in thread CPU time.
+// 7zz is decoded as well (zlib has no Deflate64); it is kept beside the
+// corpus, so the Windows build, which cannot run 7zz, decodes the same one.
+// Times are the best of several turns, in thread CPU time.
 //   inflate_bench [--quick] [--seconds=S] [--work=DIR] [--corpus=DIR]
 //   inflate_bench --save-corpus=DIR [--quick]
 //   inflate_bench --corpus=DIR --once=ours|zlib|libdeflate --stream=NAME
@@ -277,6 +278,31 @@ __attribute__((noinline)) uint32_t MeasuredDecode(TDecoder decoder, const Bytes&
     std::exit(2);
 }
 
+// The Deflate64 member's file name beside the corpus.
+constexpr const char* kDeflate64Member = "programs-deflate64.zip";
+
+// Makes the Deflate64 member of data with 7zz in work, keeps it as kept and
+// reads it into archive; archive stays empty where 7zz is missing, and on
+// Windows, whose build decodes the member its native run kept.
+void MakeDeflate64Member(const std::string& work, const Bytes& data, const fs::path& kept, Bytes& archive) {
+#ifdef _WIN32
+    (void)work, (void)data, (void)kept, (void)archive;
+#else
+    std::error_code ec;
+    fs::create_directories(work, ec);
+    const fs::path input = fs::path(work) / "programs.bin";
+    const fs::path zip = fs::path(work) / kDeflate64Member;
+    WriteWholeFile(input.string(), data);
+    fs::remove(zip, ec);
+    const std::string command = "cd '" + work + "' && 7zz a -tzip -mm=Deflate64 -mx=7 -bd -bso0 -bsp0 '" +
+                                zip.filename().string() + "' '" + input.filename().string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0 && ReadWholeFile(zip.string(), archive) && zip != kept)
+        fs::copy_file(zip, kept, fs::copy_options::overwrite_existing, ec);
+    fs::remove(input, ec);
+    if (zip != kept) fs::remove(zip, ec);
+#endif
+}
+
 // --once: decode the saved stream NAME once. The output size comes from the
 // corpus file the stream was made of.
 int DecodeOnce(const std::string& corpus, const std::string& decoderName, const std::string& name) {
@@ -342,6 +368,8 @@ int main(int argc, char** argv) {
     if (!saveDir.empty()) {
         std::error_code ec;
         fs::create_directories(saveDir, ec);
+        // A member made from an earlier corpus would no longer match it.
+        fs::remove(fs::path(saveDir) / kDeflate64Member, ec);
         for (const TCorpusFile& file : corpus) {
             bool ok = WriteWholeFile(JoinPath(saveDir, file.key + ".bin"), file.data);
             for (int level : kLevels)
@@ -417,19 +445,14 @@ int main(int argc, char** argv) {
     libdeflate_free_decompressor(decompressor);
 #endif
 
-    // Deflate64: a member made by 7zz from the executables.
+    // Deflate64: a member made by 7zz from the executables, once for the
+    // corpus.
     const Bytes& programs = corpus[1].data;
-    std::error_code ec;
-    fs::create_directories(work, ec);
-    const fs::path input = fs::path(work) / "programs.bin";
-    const fs::path zip = fs::path(work) / "programs-deflate64.zip";
-    WriteWholeFile(input.string(), programs);
-    fs::remove(zip, ec);
-    const std::string command = "cd '" + work + "' && 7zz a -tzip -mm=Deflate64 -mx=7 -bd -bso0 -bsp0 '" +
-                                zip.filename().string() + "' '" + input.filename().string() + "' >/dev/null 2>&1";
+    const fs::path kept = fs::path(corpusDir.empty() ? work : corpusDir) / kDeflate64Member;
     Bytes archive;
-    if (std::system(command.c_str()) != 0 || !ReadWholeFile(zip.string(), archive)) {
-        std::printf("deflate64: 7zz not available, skipped\n");
+    if (!ReadWholeFile(kept.string(), archive)) MakeDeflate64Member(work, programs, kept, archive);
+    if (archive.empty()) {
+        std::printf("deflate64: no member made by 7zz, skipped\n");
     } else {
         auto get16 = [&](size_t at) { return static_cast<size_t>(archive[at] | archive[at + 1] << 8); };
         auto get32 = [&](size_t at) { return get16(at) | get16(at + 2) << 16; };
@@ -447,8 +470,6 @@ int main(int argc, char** argv) {
         std::printf("%-26s %5s %8.2f %8.2f %9.1f\n", "Deflate64 member (7zz -mx7)", "-", compressed / 1e6,
                     programs.size() / 1e6, programs.size() / 1e6 / ours);
     }
-    fs::remove(input, ec);
-    fs::remove(zip, ec);
     std::printf("%s\n", allFaster ? "ours at least as fast as zlib on every stream" : "zlib faster on some streams");
     return 0;
 }
