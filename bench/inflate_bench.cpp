@@ -281,9 +281,10 @@ __attribute__((noinline)) uint32_t MeasuredDecode(TDecoder decoder, const Bytes&
 // The Deflate64 member's file name beside the corpus.
 constexpr const char* kDeflate64Member = "programs-deflate64.zip";
 
-// Makes the Deflate64 member of data with 7zz in work, keeps it as kept and
-// reads it into archive; archive stays empty where 7zz is missing, and on
-// Windows, whose build decodes the member its native run kept.
+// Makes the Deflate64 member of data with 7zz in work, keeps a copy as kept
+// (unless that is empty) and reads it into archive; archive stays empty where
+// 7zz is missing, and on Windows, whose build decodes the member its native
+// run kept.
 void MakeDeflate64Member(const std::string& work, const Bytes& data, const fs::path& kept, Bytes& archive) {
 #ifdef _WIN32
     (void)work, (void)data, (void)kept, (void)archive;
@@ -296,10 +297,10 @@ void MakeDeflate64Member(const std::string& work, const Bytes& data, const fs::p
     fs::remove(zip, ec);
     const std::string command = "cd '" + work + "' && 7zz a -tzip -mm=Deflate64 -mx=7 -bd -bso0 -bsp0 '" +
                                 zip.filename().string() + "' '" + input.filename().string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) == 0 && ReadWholeFile(zip.string(), archive) && zip != kept)
+    if (std::system(command.c_str()) == 0 && ReadWholeFile(zip.string(), archive) && !kept.empty())
         fs::copy_file(zip, kept, fs::copy_options::overwrite_existing, ec);
     fs::remove(input, ec);
-    if (zip != kept) fs::remove(zip, ec);
+    fs::remove(zip, ec);
 #endif
 }
 
@@ -445,12 +446,12 @@ int main(int argc, char** argv) {
     libdeflate_free_decompressor(decompressor);
 #endif
 
-    // Deflate64: a member made by 7zz from the executables, once for the
-    // corpus.
+    // Deflate64: a member made by 7zz from the executables, once for a saved
+    // corpus and each time for one built here.
     const Bytes& programs = corpus[1].data;
-    const fs::path kept = fs::path(corpusDir.empty() ? work : corpusDir) / kDeflate64Member;
+    const fs::path kept = corpusDir.empty() ? fs::path() : fs::path(corpusDir) / kDeflate64Member;
     Bytes archive;
-    if (!ReadWholeFile(kept.string(), archive)) MakeDeflate64Member(work, programs, kept, archive);
+    if (kept.empty() || !ReadWholeFile(kept.string(), archive)) MakeDeflate64Member(work, programs, kept, archive);
     if (archive.empty()) {
         std::printf("deflate64: no member made by 7zz, skipped\n");
     } else {
