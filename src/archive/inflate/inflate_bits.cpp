@@ -90,7 +90,7 @@ uint32_t TInBitStream::LoadWord() {
 uint32_t TInBitStream::PeekBitsSlow(int n) {
     if (n < 1 || n > 32) throw EAssertionFailed("TInBitStream.PeekBits: count of bits must be between 1 and 32 inclusive");
     peeked_ = n;
-    if (valid_ >= n) return accumulator_ & LowBits(static_cast<unsigned>(n));
+    // PeekBits has answered every count the accumulator covers: valid_ < n <= 32.
     if (endPos_ - readPos_ < 4) FillBuffer();
     // After a refill the buffer holds at least a word or nothing at all.
     const uint32_t word = endPos_ - readPos_ >= 4 ? LoadLittle32(buffer_.get() + readPos_) : 0;
