@@ -3,8 +3,6 @@
 // name is judged as a path, and every entry (folder entries too) is decoded
 // into a stream that discards what it gets. The extractor opens
 // archives by name, so each input goes to a file of this process first.
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 
@@ -13,14 +11,14 @@
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/stream.h"
+#include "scratch_file.h"
 
 namespace {
 
 // Inputs of odd length go to a ".exe" name, whose local-header scan starts
 // behind the program part.
 const std::string& InputPath(size_t size) {
-    static const std::string base = FromHostPath("/tmp/batch_fuzz_" + std::to_string(getpid()));
-    static const std::string zip = base + ".zip", exe = base + ".exe";
+    static const std::string zip = ScratchFile("batch_fuzz.zip"), exe = ScratchFile("batch_fuzz.exe");
     return size % 2 ? exe : zip;
 }
 

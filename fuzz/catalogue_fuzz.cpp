@@ -1,26 +1,16 @@
 // Loads the catalogue of arbitrary bytes and extracts every member into
 // memory, with and without a password. Archives open by file name, so each
 // input goes through one scratch file.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "archive/catalogue/decode_member.h"
 #include "platform/files.h"
-
-namespace {
-
-std::string ScratchFile() {
-    static const std::string path = FromHostPath("/tmp/catalogue_fuzz." + std::to_string(getpid()) + ".zip");
-    return path;
-}
-
-}  // namespace
+#include "scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = ScratchFile();
+    static const std::string path = ScratchFile("catalogue_fuzz.zip");
     {
         std::FILE* f = std::fopen(HostPath(path).c_str(), "wb");
         if (f == nullptr) return 0;

@@ -1,0 +1,32 @@
+// A scratch file for the fuzz targets whose code under test opens archives by
+// name. Each process has its own, in the temporary folder, and removes it when
+// it exits normally: a fuzzing run goes through millions of inputs, and a
+// file left by every run would pile up. A crash leaves the file as it was
+// when the crash happened, beside the input that libFuzzer keeps.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+// The file's name in the design's own form; name tells apart the files of one
+// process (its extension matters to some readers).
+inline std::string ScratchFile(const std::string& name) {
+    static std::vector<std::string>& made = *new std::vector<std::string>;
+    const std::string host =
+        (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name)).string();
+    for (const std::string& path : made)
+        if (path == host) return FromHostPath(host);
+    if (made.empty())
+        std::atexit([] {
+            for (const std::string& path : made) std::remove(path.c_str());
+        });
+    made.push_back(host);
+    return FromHostPath(host);
+}
