@@ -11,6 +11,9 @@
 //   inflate_bench [--quick] [--seconds=S] [--work=DIR] [--corpus=DIR]
 //   inflate_bench --save-corpus=DIR [--quick]
 //   inflate_bench --corpus=DIR --once=ours|zlib|libdeflate --stream=NAME
+// --narrow makes ours decode with the loop of a 32-bit build (its 32-bit
+// accumulator), which a 64-bit machine can time where 32-bit programs do not
+// run.
 // --save-corpus writes the corpus and its streams to DIR, so that the 64-bit
 // and the Windows builds decode the very same streams (--corpus=DIR); --once
 // decodes one saved stream once, inside MeasuredDecode, for an instruction
@@ -34,6 +37,7 @@
 
 #include "archive/format/crc32.h"
 #include "archive/inflate/inflate.h"
+#include "archive/inflate/inflate_blocks.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -342,6 +346,7 @@ int main(int argc, char** argv) {
         else if (std::strncmp(argv[i], "--save-corpus=", 14) == 0) saveDir = argv[i] + 14;
         else if (std::strncmp(argv[i], "--once=", 7) == 0) once = argv[i] + 7;
         else if (std::strncmp(argv[i], "--stream=", 9) == 0) onceStream = argv[i] + 9;
+        else if (std::strcmp(argv[i], "--narrow") == 0) SetInflatePath(TInflatePath::NarrowFast);
     }
     if (!once.empty()) return DecodeOnce(corpusDir, once, onceStream);
     const size_t scale = quick ? 8 : 1;

@@ -36,8 +36,9 @@ inline TBitBuffer LoadLittleWord(const uint8_t* p) {
 }
 
 // Copy a match whose bytes may overlap its source; may store up to 29 bytes
-// past its end.
-inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
+// past its end. Always inlined: out of line, a 32-bit build calls it for
+// every match, and it would not take the wider moves of the loop's target.
+[[gnu::always_inline]] inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
     const uint8_t* from = to - distance;
     uint8_t* const end = to + length;
     if (distance >= 16) {
@@ -111,8 +112,9 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
     constexpr bool kWideBuffer = kBitBufferBits >= 64;
     // Literals one iteration may write: a wide accumulator holds the bits of
     // three (45 of the 56 a refill promises) and the 11 bits of the lookup
-    // ahead after them, a narrow one those of one.
-    constexpr ptrdiff_t kLiterals = kWideBuffer ? 3 : 1;
+    // ahead after them; a narrow one those of one, and of a second where the
+    // codes are short enough.
+    constexpr ptrdiff_t kLiterals = kWideBuffer ? 3 : 2;
     // An iteration refills at most three times, each loading a word and
     // moving on by less than a word.
     constexpr ptrdiff_t kInputMargin = 4 * sizeof(TBitBuffer);
@@ -219,6 +221,14 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
                         entry = mainEntry(literalTable, literalMask);
                     }
                 }
+            } else {
+                // A code no longer than the valid bits is read right even
+                // where the lookup also took bits past them.
+                entry = mainEntry(literalTable, literalMask);
+                if ((entry & Tree::kLiteral) && Tree::EntryBits(entry) <= count()) {
+                    consume(entry);
+                    *op++ = static_cast<uint8_t>(Tree::EntryValue(entry));
+                }
             }
             continue;
         }
@@ -288,11 +298,12 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
 #ifdef STUB_X86_FEATURES
 // The same loop for processors with BMI2, whose shifts by a count in any
 // register and masking of the low bits take one instruction each, where the
-// baseline needs the count in CL and a mask made first.
+// baseline needs the count in CL and a mask made first. Every such processor
+// has SSE2 as well, whose 16-byte moves a 32-bit build's match copies take.
 template <typename TBitBuffer, bool kDeflate64>
-__attribute__((target("bmi2"))) bool DecodeFastBmi2(TInBitStream& bits, TInflateWindow& window,
-                                                    const THuffmanDecodeTree& literalTree,
-                                                    const THuffmanDecodeTree& distanceTree) {
+__attribute__((target("bmi2,sse2"))) bool DecodeFastBmi2(TInBitStream& bits, TInflateWindow& window,
+                                                         const THuffmanDecodeTree& literalTree,
+                                                         const THuffmanDecodeTree& distanceTree) {
     return DecodeFastBody<TBitBuffer, kDeflate64, true>(bits, window, literalTree, distanceTree);
 }
 #endif
