@@ -8,16 +8,17 @@
 // 7zz is decoded as well (zlib has no Deflate64); it is kept beside the
 // corpus, so the Windows build, which cannot run 7zz, decodes the same one.
 // Times are the best of several turns, in thread CPU time.
-//   inflate_bench [--quick] [--seconds=S] [--work=DIR] [--corpus=DIR]
+//   inflate_bench [--quick] [--seconds=S] [--work=DIR] [--corpus=DIR] [--narrow]
 //   inflate_bench --save-corpus=DIR [--quick]
-//   inflate_bench --corpus=DIR --once=ours|zlib|libdeflate --stream=NAME
-// --narrow makes ours decode with the loop of a 32-bit build (its 32-bit
-// accumulator), which a 64-bit machine can time where 32-bit programs do not
-// run.
+//   inflate_bench --corpus=DIR --once=ours|zlib|libdeflate|none --stream=NAME [--narrow]
 // --save-corpus writes the corpus and its streams to DIR, so that the 64-bit
 // and the Windows builds decode the very same streams (--corpus=DIR); --once
 // decodes one saved stream once, inside MeasuredDecode, for an instruction
-// count of that call alone (callgrind's --toggle-collect=MeasuredDecode).
+// count of that call alone (callgrind's --toggle-collect=MeasuredDecode);
+// none does all the rest, for counts that cover a whole process. --narrow
+// makes ours decode with the loop of a 32-bit build (its 32-bit
+// accumulator), which a 64-bit machine can time where 32-bit programs do not
+// run.
 #include <time.h>
 #include <zlib.h>
 #ifdef STUB_HAVE_LIBDEFLATE
@@ -322,8 +323,15 @@ int DecodeOnce(const std::string& corpus, const std::string& decoderName, const 
     }
     Bytes out(original.size() + 1);
     TSinkStream sink(original.size());
+    const uint32_t expected = Crc32Of(original.data(), original.size());
+    // Everything but the decoding: what a count over the whole process takes
+    // off each decoder's.
+    if (decoderName == "none") {
+        std::printf("%zu\n", original.size());
+        return 0;
+    }
     const uint32_t crc = MeasuredDecode(decoder, stream, out, sink);
-    if (crc != Crc32Of(original.data(), original.size())) {
+    if (crc != expected) {
         std::fprintf(stderr, "%s: wrong output for %s\n", decoderName.c_str(), name.c_str());
         return 1;
     }
