@@ -45,8 +45,9 @@ bench=$tree/bench/inflate_bench
 corpus=$work/corpus-i386
 [ -f "$corpus/compressed-6.deflate" ] || qemu-i386 "$bench" --save-corpus="$corpus" --quick
 
-# count DECODER STREAM: instructions of one whole run.
+# count DECODER STREAM: instructions of one whole run; fails with the run.
 count() {
+    set -o pipefail
     qemu-i386 -cpu max -singlestep -d exec,nochain -D /dev/fd/3 "$bench" --corpus="$corpus" --once="$1" \
         --stream="$2" 3>&1 >/dev/null | grep -c '^Trace'
 }
@@ -57,7 +58,8 @@ streams=(text-6.deflate programs-6.deflate compressed-6.deflate)
 results=$work/i386-counts
 for stream in "${streams[@]}"; do
     for decoder in none ours zlib libdeflate; do echo "$decoder $stream"; done
-done | xargs -P 2 -L 1 bash -c 'echo "$0 $1 $(count "$0" "$1")"' >"$results"
+done | xargs -P 2 -L 1 bash -c 'n=$(count "$0" "$1") || { echo "failed: $0 $1" >&2; exit 255; }; echo "$0 $1 $n"' \
+    >"$results"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf '%-16s %8s %8s %8s %7s %7s\n' stream ours zlib ldef "/zlib" "/ldef"

@@ -9,7 +9,6 @@
 #include "archive/batch/batch_unzip.h"
 #include "archive/format/entry_names.h"
 #include "platform/file_stream.h"
-#include "platform/files.h"
 #include "platform/stream.h"
 #include "scratch_file.h"
 

@@ -1,8 +1,8 @@
 // A scratch file for the fuzz targets whose code under test opens archives by
 // name. Each process has its own, in the temporary folder, and removes it when
-// it exits normally: a fuzzing run goes through millions of inputs, and a
-// file left by every run would pile up. A crash leaves the file as it was
-// when the crash happened, beside the input that libFuzzer keeps.
+// it exits normally, so that fuzzing runs leave nothing behind. A crash
+// leaves the file as it was when the crash happened, beside the input that
+// libFuzzer keeps.
 #pragma once
 
 #include <unistd.h>
