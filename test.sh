@@ -5,17 +5,19 @@
 # failure.
 #
 #   ./test.sh              every tree
-#   ./test.sh native win64 only the trees named (native asan win32 win64 fuzz)
+#   ./test.sh native win64 only the trees named (native asan win32 win64 i386 fuzz)
 #
 # Both Windows trees are built. The Windows test set runs on the 32-bit tree
 # where this machine runs 32-bit programs; where it cannot, it runs on the
 # 64-bit tree under 64-bit Wine, and the 32-bit tree gets only the checks that
-# read its files without running them. A tree whose build failed runs no tests.
+# read its files without running them. The i386 tree is the archive code as a
+# 32-bit Linux program, whose tests run under qemu-i386 on every machine. A
+# tree whose build failed runs no tests.
 set -uo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 
-all_trees=(native asan win32 win64 fuzz)
+all_trees=(native asan win32 win64 i386 fuzz)
 trees=("$@")
 [ ${#trees[@]} -gt 0 ] || trees=("${all_trees[@]}")
 for tree in "${trees[@]}"; do
@@ -46,13 +48,15 @@ step() {
     fi
 }
 
+# configure_and_build TREE [CMAKE OPTIONS...]: every target, or those the
+# variable targets names.
 configure_and_build() {
     local dir=$1
     shift
     mkdir -p build
     cmake -S . -B "build/$dir" -G Ninja "$@" >"build/$dir.configure.log" 2>&1 ||
         { cat "build/$dir.configure.log"; return 1; }
-    ninja -C "build/$dir"
+    ninja -C "build/$dir" ${targets:-}
 }
 
 # run_ctest TREE [CTEST OPTIONS...]
@@ -79,6 +83,16 @@ run_fuzz_targets() {
 fuzz_build() {
     CC=clang CXX=clang++ configure_and_build fuzz -DSTUB_FUZZ=ON -DSTUB_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 }
+
+# The archive tests only: the code that takes paths of its own on a 32-bit
+# processor is the archive code's.
+i386_build() {
+    targets=archive_tests configure_and_build i386 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake \
+        -DCMAKE_BUILD_TYPE=Release -DSTUB_BENCH=OFF
+}
+
+# i386_tests MODEL: the archive tests on qemu's processor model MODEL.
+i386_tests() { QEMU_CPU=$1 run_ctest i386 -R archive_tests; }
 
 # tree NAME: builds one tree, then runs its tests when the build passed.
 tree() {
@@ -108,6 +122,11 @@ tree() {
             [[ " ${trees[*]} " == *" win64 "* ]] || not_run+=("Windows tests (name win64 to run them here)")
         fi
         # On a machine that runs 32-bit programs the win64 tree is built only.
+        ;;
+    i386)
+        step "i386 build" i386_build || { not_run+=("i386 tests"); return; }
+        step "i386 archive tests under qemu, every processor feature" i386_tests max
+        step "i386 archive tests under qemu, the baseline processor" i386_tests qemu32
         ;;
     fuzz)
         step "fuzz build" fuzz_build || { not_run+=("fuzz runs"); return; }

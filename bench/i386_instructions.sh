@@ -3,9 +3,10 @@
 # the same processor, in instructions, for machines that cannot run 32-bit
 # programs (bench.sh then times the 64-bit Windows build instead).
 #
-# inflate_bench is built as a static 32-bit Linux program: the same compiler
-# and the same 32-bit code paths as the Windows build (the 32-bit accumulator,
-# the decoders at -O2), beside Debian's 32-bit zlib and libdeflate. qemu-i386
+# inflate_bench is built as a static 32-bit Linux program
+# (cmake/linux-i386.cmake): the same compiler and the same 32-bit code paths
+# as the Windows build (the 32-bit accumulator, the decoders at -O2), beside
+# Debian's 32-bit zlib and libdeflate. qemu-i386
 # runs it one instruction per translated block and logs each block it
 # executes, so the log's lines are the instructions executed. The processor
 # it presents has every feature qemu knows (-cpu max), so that all three pick
@@ -33,10 +34,11 @@ for need in "$(command -v qemu-i386 || true)" "$libs/libz.a" "$libs/libdeflate.a
     fi
 done
 
-tree=$root/build/i386
+# The peers' static libraries: the program is linked statically.
+tree=$root/build/i386-bench
 if [ ! -f "$tree/build.ninja" ]; then
-    CFLAGS="-m32 -O2" CXXFLAGS="-m32 -O2" LDFLAGS="-m32 -static" cmake -S "$root" -B "$tree" -G Ninja \
-        -DCMAKE_BUILD_TYPE=None -DSTUB_TESTS=OFF -DZLIB_LIBRARY_RELEASE="$libs/libz.a" \
+    cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DSTUB_TESTS=OFF -DZLIB_LIBRARY_RELEASE="$libs/libz.a" \
         -DLIBDEFLATE_LIBRARY="$libs/libdeflate.a" >/dev/null
 fi
 ninja -j2 -C "$tree" inflate_bench >/dev/null

@@ -10,6 +10,7 @@ packages=(
     g++-mingw-w64-i686 g++-mingw-w64-x86-64          # the 32-bit and 64-bit Windows builds
     libz-mingw-w64-dev                               # zlib for the Windows packer
     wine wine32:i386 wine64                          # running them
+    g++-multilib zlib1g-dev:i386 qemu-user           # the archive tests as a 32-bit program
     xvfb xauth x11-apps imagemagick                  # a display and screenshots for the window tests
     zip unzip 7zip python3                           # making and checking test archives
     osslsigncode openssl                             # signing an installer in the end-to-end tests
