@@ -6,9 +6,9 @@
 # inflate_bench is built as a static 32-bit Linux program
 # (cmake/linux-i386.cmake): the same compiler and the same 32-bit code paths
 # as the Windows build (the 32-bit accumulator, the decoders at -O2), beside
-# Debian's 32-bit zlib and libdeflate. qemu-i386
-# runs it one instruction per translated block and logs each block it
-# executes, so the log's lines are the instructions executed. The processor
+# Debian's 32-bit zlib and libdeflate. qemu-i386 runs it one instruction per
+# translated block and logs each block it executes, so the log's lines are
+# the instructions executed. The processor
 # it presents has every feature qemu knows (-cpu max), so that all three pick
 # the forms a current processor would run. A run that decodes nothing
 # (--once=none) is taken off each count.
@@ -34,7 +34,7 @@ for need in "$(command -v qemu-i386 || true)" "$libs/libz.a" "$libs/libdeflate.a
     fi
 done
 
-# The peers' static libraries: the program is linked statically.
+# The program is linked statically, so it takes the peers' static libraries.
 tree=$root/build/i386-bench
 if [ ! -f "$tree/build.ninja" ]; then
     cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" \
