@@ -13,7 +13,7 @@
 # the forms a current processor would run. A run that decodes nothing
 # (--once=none) is taken off each count.
 #
-# Emulation takes about a second per five million instructions, so this
+# Emulation runs about 200,000 instructions a second, so this
 # counts the level-6 streams of the small corpus (QUICK=1 of bench.sh) only:
 # about 15 minutes on two cores. Counts repeat exactly; they say nothing of
 # time, which depends on what each instruction costs.
