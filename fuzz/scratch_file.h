@@ -16,17 +16,14 @@
 #include "platform/files.h"
 
 // The file's name in the design's own form; name tells apart the files of one
-// process (its extension matters to some readers).
+// process (its extension matters to some readers). Called once per name.
 inline std::string ScratchFile(const std::string& name) {
-    static std::vector<std::string>& made = *new std::vector<std::string>;
-    const std::string host =
-        (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name)).string();
-    for (const std::string& path : made)
-        if (path == host) return FromHostPath(host);
+    // Made before the exit handler is registered, so destroyed after it ran.
+    static std::vector<std::string> made;
     if (made.empty())
         std::atexit([] {
             for (const std::string& path : made) std::remove(path.c_str());
         });
-    made.push_back(host);
-    return FromHostPath(host);
+    made.push_back((std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name)).string());
+    return FromHostPath(made.back());
 }

@@ -114,8 +114,11 @@ agree() {
         cmp -s "$out/ours.bin" "$out/theirs.bin" || fail "cat $1 $member differs"
         checked=$((checked + 1))
     done <"$out/theirs.txt"
-    "${stubzip[@]}" test "$archive" >"$out/test.txt" 2>&1 || fail "test $1 (status $?)"
-    "${stubzip[@]}" extract "$archive" "$out/ours" >"$out/extract.txt" 2>&1 || fail "extract $1 (status $?)"
+    # A failed run shows what stubzip said, which the next run would overwrite.
+    "${stubzip[@]}" test "$archive" >"$out/test.txt" 2>&1 ||
+        { fail "test $1 (status $?)"; sed 's/^/    /' "$out/test.txt"; }
+    "${stubzip[@]}" extract "$archive" "$out/ours" >"$out/extract.txt" 2>&1 ||
+        { fail "extract $1 (status $?)"; sed 's/^/    /' "$out/extract.txt"; }
     "${reader}_extract" "$archive" "$out/theirs"
     diff -r "$out/ours" "$out/theirs" >/dev/null || fail "tree of $1 differs from $reader's"
     # No fallback or recovery is needed for an archive a tool wrote.
