@@ -4,7 +4,9 @@
 #     and instruction counts from callgrind (these repeat exactly);
 #  2. the same streams in the Windows build under Wine against zlib built for
 #     the same target (the 32-bit build where this machine runs 32-bit
-#     programs, else the 64-bit one, and the output says so);
+#     programs, else the 64-bit one, and the output says so); where it runs
+#     32-bit programs, also a 32-bit Linux build against 32-bit zlib and
+#     libdeflate;
 #  3. start-up: the catalogue reads before the agreement shows, on a package
 #     of 10,000 files and 500 MB, and `stubzip list` against `unzip -l`;
 #  4. extraction against unzip and 7zz (bench/batch_bench.sh).
@@ -71,6 +73,15 @@ fi
 # Wine's drive Z: is the root of the Linux file system.
 "$root/scripts/wine.sh" "$windows" "$wintree/bench/inflate_bench.exe" --corpus="Z:${corpus//\//\\}" \
     --work="Z:${work//\//\\}\\inflate-win" "${quick_flag[@]}" | tr -d '\r'
+
+if [ "$windows" = win32 ]; then
+    # zlib is the only peer built for Windows; the same code built as a 32-bit
+    # Linux program is timed against 32-bit zlib and libdeflate alike.
+    section "Inflate + CRC-32, 32-bit Linux build: times"
+    if i386_bench=$(build_i386_bench "$root"); then
+        "$i386_bench" --corpus="$corpus" --work="$work/inflate-i386" "${quick_flag[@]}"
+    fi
+fi
 
 section "Start-up: catalogues of a package with 10,000 files and 500 MB"
 package=$work/package

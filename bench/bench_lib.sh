@@ -45,3 +45,24 @@ best_time() {
 
 # ratio A B: A / B to two places.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# build_i386_bench ROOT: builds inflate_bench as a static 32-bit Linux program
+# (cmake/linux-i386.cmake) in ROOT/build/i386-bench, beside Debian's 32-bit
+# zlib and libdeflate (linked statically too), and prints its path. The same
+# compiler and the same 32-bit code paths as the Windows build: the 32-bit
+# accumulator, the decoders at -O2. Fails, saying what is missing, where those
+# libraries are not installed.
+build_i386_bench() {
+    local root=$1 libs=/usr/lib/i386-linux-gnu tree=$1/build/i386-bench
+    if [ ! -f "$libs/libz.a" ] || [ ! -f "$libs/libdeflate.a" ]; then
+        echo "needs Debian's 32-bit zlib and libdeflate (scripts/install-deps.sh installs them)" >&2
+        return 1
+    fi
+    if [ ! -f "$tree/build.ninja" ]; then
+        cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" \
+            -DCMAKE_BUILD_TYPE=Release -DSTUB_TESTS=OFF -DZLIB_LIBRARY_RELEASE="$libs/libz.a" \
+            -DLIBDEFLATE_LIBRARY="$libs/libdeflate.a" >/dev/null || return 1
+    fi
+    ninja -j2 -C "$tree" inflate_bench >/dev/null || return 1
+    echo "$tree/bench/inflate_bench"
+}

@@ -1,48 +1,35 @@
 #!/usr/bin/env bash
 # Inflate + CRC-32 of a 32-bit build against zlib and libdeflate built for
 # the same processor, in instructions, for machines that cannot run 32-bit
-# programs (bench.sh then times the 64-bit Windows build instead).
+# programs (where they can, bench.sh times that build and the 32-bit Windows
+# build directly).
 #
-# inflate_bench is built as a static 32-bit Linux program
-# (cmake/linux-i386.cmake): the same compiler and the same 32-bit code paths
-# as the Windows build (the 32-bit accumulator, the decoders at -O2), beside
-# Debian's 32-bit zlib and libdeflate. qemu-i386 runs it one instruction per
-# translated block and logs each block it executes, so the log's lines are
-# the instructions executed. The processor
-# it presents has every feature qemu knows (-cpu max), so that all three pick
-# the forms a current processor would run. A run that decodes nothing
-# (--once=none) is taken off each count.
+# inflate_bench is built as a static 32-bit Linux program (build_i386_bench in
+# bench_lib.sh). qemu-i386 runs it one instruction per translated block and
+# logs each block it executes, so the log's lines are the instructions
+# executed. The processor it presents has every feature qemu knows
+# (-cpu max), so that all three pick the forms a current processor would run.
+# A run that decodes nothing (--once=none) is taken off each count.
 #
 # Emulation runs about 200,000 instructions a second, so this
 # counts the level-6 streams of the small corpus (QUICK=1 of bench.sh) only:
 # about 15 minutes on two cores. Counts repeat exactly; they say nothing of
 # time, which depends on what each instruction costs.
 #
-# Needs (Debian): dpkg --add-architecture i386 && apt-get update &&
-#   apt-get install qemu-user g++-multilib zlib1g-dev:i386 libdeflate-dev:i386
+# Needs what scripts/install-deps.sh installs (qemu-user, g++-multilib and
+# Debian's 32-bit zlib and libdeflate).
 # usage: bench/i386_instructions.sh [WORKDIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-${TMPDIR:-/tmp}/stubzip-bench}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-libs=/usr/lib/i386-linux-gnu
-for need in "$(command -v qemu-i386 || true)" "$libs/libz.a" "$libs/libdeflate.a"; do
-    if [ ! -e "$need" ]; then
-        echo "needs qemu-i386 and Debian's 32-bit zlib and libdeflate; see the top of $0" >&2
-        exit 1
-    fi
-done
-
-# The program is linked statically, so it takes the peers' static libraries.
-tree=$root/build/i386-bench
-if [ ! -f "$tree/build.ninja" ]; then
-    cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DSTUB_TESTS=OFF -DZLIB_LIBRARY_RELEASE="$libs/libz.a" \
-        -DLIBDEFLATE_LIBRARY="$libs/libdeflate.a" >/dev/null
+if ! command -v qemu-i386 >/dev/null; then
+    echo "needs qemu-i386; see the top of $0" >&2
+    exit 1
 fi
-ninja -j2 -C "$tree" inflate_bench >/dev/null
-bench=$tree/bench/inflate_bench
+. "$root/bench/bench_lib.sh"
+bench=$(build_i386_bench "$root")
 
 corpus=$work/corpus-i386
 [ -f "$corpus/compressed-6.deflate" ] || qemu-i386 "$bench" --save-corpus="$corpus" --quick
@@ -63,7 +50,6 @@ for stream in "${streams[@]}"; do
 done | xargs -P 2 -L 1 bash -c 'n=$(count "$0" "$1") || { echo "failed: $0 $1" >&2; exit 255; }; echo "$0 $1 $n"' \
     >"$results"
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf '%-16s %8s %8s %8s %7s %7s\n' stream ours zlib ldef "/zlib" "/ldef"
 for stream in "${streams[@]}"; do
     bytes=$(qemu-i386 "$bench" --corpus="$corpus" --once=none --stream="$stream")
