@@ -143,6 +143,24 @@ int64_t TBufferedFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     return bufferStart_;
 }
 
+int32_t TBufferedFileStream::ReadAt(int64_t position, void* buffer, int32_t count) {
+    if (count <= 0 || handle_ == InvalidFileHandle) return 0;
+    if (!writing_ && position >= bufferStart_ && position + count <= bufferStart_ + length_) {
+        Seek(position, TSeekOrigin::Beginning);
+        return Read(buffer, count);
+    }
+    if (writing_ && !FlushBuffer()) throw EWriteError("\nSeek error");
+    writing_ = false;
+    length_ = 0;
+    cursor_ = 0;
+    const int64_t reached = FileSeek(handle_, position, 0);
+    bufferStart_ = reached < 0 ? position : reached;
+    if (reached != position) return 0;
+    const int32_t n = FileRead(handle_, buffer, count);
+    if (n > 0) bufferStart_ += n;
+    return std::max(n, 0);
+}
+
 int64_t TBufferedFileStream::Size() {
     if (handle_ == InvalidFileHandle) return 0;
     // The file pointer's place depends on the buffer's state; put it back.

@@ -27,6 +27,12 @@ public:
     int32_t Write(const void* buffer, int32_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override;
+    // Reads count bytes at position and leaves the stream after them, like a
+    // seek and a read, except that what the buffer does not hold comes from
+    // the file as it is asked for, without filling the buffer: for small
+    // reads far apart, where each fill would bring a buffer's worth of bytes
+    // that nobody reads.
+    int32_t ReadAt(int64_t position, void* buffer, int32_t count);
 
     // Write pending data; false when the file refused it.
     bool FlushBuffer();

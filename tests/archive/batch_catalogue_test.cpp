@@ -553,6 +553,23 @@ TEST(BatchCatalogue, BufferedFileStream) {
     in.ReadBuffer(rest.data(), 20000);
     EXPECT_EQ(rest, Filled(20000, 3));
     EXPECT_EQ(in.Read(text, 1), 0);
+
+    // A read at a place leaves the stream after it, whether the bytes come
+    // from the file alone or from what the buffer holds; pending writes reach
+    // the file first.
+    TLongNameFileStream file(path, fmOpenReadWrite);
+    file.WriteBuffer("HE", 2);
+    EXPECT_EQ(file.ReadAt(1, text, 4), 4);
+    EXPECT_EQ(std::string(text, 4), "ElLO");
+    EXPECT_EQ(file.Position(), 5);
+    EXPECT_EQ(file.Read(text, 3), 3);
+    EXPECT_EQ(std::string(text, 3), " wo");
+    EXPECT_EQ(file.ReadAt(6, text, 5), 5);  // inside the buffer that read filled
+    EXPECT_EQ(std::string(text, 5), "world");
+    EXPECT_EQ(file.Position(), 11);
+    EXPECT_EQ(file.ReadAt(20009, text, 5), 2);
+    EXPECT_EQ(file.Position(), 20011);
+    EXPECT_EQ(file.ReadAt(20011, text, 1), 0);
 }
 
 }  // namespace

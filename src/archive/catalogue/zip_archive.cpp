@@ -120,9 +120,11 @@ void TZipArchive::CheckOverlaps() {
     for (size_t i = 0; i < Count(); ++i) {
         const TZipItem& item = ZipItem(i);
         uint8_t bytes[kLocalHeaderSize];
-        stream.SetPosition(static_cast<int64_t>(item.LocalHeaderOffset()));
-        // A member without its local header fails when it is extracted.
-        if (stream.Read(bytes, kLocalHeaderSize) != kLocalHeaderSize) continue;
+        // A member without its local header fails when it is extracted. The
+        // headers lie a member apart: each is read alone, not with a buffer.
+        if (stream.ReadAt(static_cast<int64_t>(item.LocalHeaderOffset()), bytes, kLocalHeaderSize) !=
+            kLocalHeaderSize)
+            continue;
         TZipLocalFileHeader header;
         header.ReadFixed(bytes);
         if (!header.IsValid()) continue;
