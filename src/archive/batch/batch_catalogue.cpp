@@ -587,9 +587,11 @@ void TBatchUnZip::CheckOverlaps() {
     for (int i = 0; i < master_->Count(); ++i) {
         const TZipHeaderInfo& record = *master_->Items(i);
         uint8_t bytes[kLocalHeaderSize];
-        archive_->SetPosition(static_cast<int64_t>(record.LocalHeaderOffset));
         // An entry without its local header is refused when it is extracted.
-        if (archive_->Read(bytes, kLocalHeaderSize) != kLocalHeaderSize) continue;
+        // The headers lie an entry apart: each is read alone, not with a buffer.
+        if (archive_->ReadAt(static_cast<int64_t>(record.LocalHeaderOffset), bytes, kLocalHeaderSize) !=
+            kLocalHeaderSize)
+            continue;
         TZipLocalFileHeader header;
         header.ReadFixed(bytes);
         if (!header.IsValid()) continue;
