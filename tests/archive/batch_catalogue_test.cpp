@@ -541,18 +541,20 @@ TEST(BatchCatalogue, BufferedFileStream) {
         const Bytes big = Filled(20000, 3);
         out.WriteBuffer(big.data(), static_cast<int32_t>(big.size()));
     }
-    TLongNameFileStream in(path, fmOpenRead);
-    EXPECT_EQ(in.Size(), 20011);
     char text[11] = {};
-    in.ReadBuffer(text, 11);
-    EXPECT_EQ(std::string(text, 11), "helLO world");
-    in.Seek(-5, TSeekOrigin::Current);  // back inside the buffer
-    in.ReadBuffer(text, 5);
-    EXPECT_EQ(std::string(text, 5), "world");
-    Bytes rest(20000);
-    in.ReadBuffer(rest.data(), 20000);
-    EXPECT_EQ(rest, Filled(20000, 3));
-    EXPECT_EQ(in.Read(text, 1), 0);
+    {  // closed before the next stream opens the file, which Windows would refuse
+        TLongNameFileStream in(path, fmOpenRead);
+        EXPECT_EQ(in.Size(), 20011);
+        in.ReadBuffer(text, 11);
+        EXPECT_EQ(std::string(text, 11), "helLO world");
+        in.Seek(-5, TSeekOrigin::Current);  // back inside the buffer
+        in.ReadBuffer(text, 5);
+        EXPECT_EQ(std::string(text, 5), "world");
+        Bytes rest(20000);
+        in.ReadBuffer(rest.data(), 20000);
+        EXPECT_EQ(rest, Filled(20000, 3));
+        EXPECT_EQ(in.Read(text, 1), 0);
+    }
 
     // A read at a place leaves the stream after it, whether the bytes come
     // from the file alone or from what the buffer holds; pending writes reach
