@@ -129,18 +129,22 @@ int64_t TBufferedFileStream::Seek(int64_t offset, TSeekOrigin origin) {
         break;
     }
     if (target == logical) return logical;
-    if (writing_) {
-        if (!FlushBuffer()) throw EWriteError("\nSeek error");
-    } else if (target >= bufferStart_ && target <= bufferStart_ + length_) {
+    if (!writing_ && target >= bufferStart_ && target <= bufferStart_ + length_) {
         // Still inside what the buffer holds: no need to go to the file.
         cursor_ = static_cast<int32_t>(target - bufferStart_);
         return target;
     }
+    MoveFilePointer(target);
+    return bufferStart_;
+}
+
+bool TBufferedFileStream::MoveFilePointer(int64_t target) {
+    if (writing_ && !FlushBuffer()) throw EWriteError("\nSeek error");
     length_ = 0;
     cursor_ = 0;
     const int64_t reached = FileSeek(handle_, target, 0);
     bufferStart_ = reached < 0 ? target : reached;
-    return bufferStart_;
+    return reached == target;
 }
 
 int32_t TBufferedFileStream::ReadAt(int64_t position, void* buffer, int32_t count) {
@@ -149,13 +153,7 @@ int32_t TBufferedFileStream::ReadAt(int64_t position, void* buffer, int32_t coun
         Seek(position, TSeekOrigin::Beginning);
         return Read(buffer, count);
     }
-    if (writing_ && !FlushBuffer()) throw EWriteError("\nSeek error");
-    writing_ = false;
-    length_ = 0;
-    cursor_ = 0;
-    const int64_t reached = FileSeek(handle_, position, 0);
-    bufferStart_ = reached < 0 ? position : reached;
-    if (reached != position) return 0;
+    if (!MoveFilePointer(position)) return 0;
     const int32_t n = FileRead(handle_, buffer, count);
     if (n > 0) bufferStart_ += n;
     return std::max(n, 0);

@@ -47,6 +47,10 @@ public:
 
 private:
     void DropReadBuffer();
+    // Writes what is pending (raising EWriteError when the file refuses it),
+    // empties the buffer and puts the file pointer at target; false when the
+    // file could not go there.
+    bool MoveFilePointer(int64_t target);
 
     std::string fileName_;
     FileHandle handle_ = InvalidFileHandle;

@@ -9,7 +9,6 @@ TArchiveFileStream::TArchiveFileStream(const std::string& fileName, uint16_t mod
 int32_t TArchiveFileStream::Read(void* buffer, int32_t count) { return file_.Read(buffer, count); }
 
 int32_t TArchiveFileStream::ReadAt(int64_t position, void* buffer, int32_t count) {
-    if (position < 0 || position >= size_) return 0;
     return file_.ReadAt(position, buffer, count);
 }
 

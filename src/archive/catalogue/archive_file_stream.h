@@ -19,8 +19,8 @@ public:
     int32_t Write(const void* buffer, int32_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return size_; }
-    // A small read at a place of the file, without filling the buffer; none
-    // outside the file.
+    // A small read at a place of the file, without filling the buffer
+    // (TBufferedFileStream::ReadAt); nothing outside the file.
     int32_t ReadAt(int64_t position, void* buffer, int32_t count);
 
     bool PlainMode = false;
