@@ -14,8 +14,10 @@ set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_C_FLAGS_INIT "-m32 -fno-pie")
 set(CMAKE_CXX_FLAGS_INIT "-m32 -fno-pie")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32 -static -no-pie")
-# A release build at the level the product's decoders are built at.
-set(CMAKE_C_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
+# A release build at the level the product's decoders are built at. Set as
+# the cached flags themselves: CMake appends its own -O3 to the initial
+# values a toolchain gives, and the later level wins.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Release flags: the product decoders' level" FORCE)
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Release flags: the product decoders' level" FORCE)
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386)
