@@ -7,8 +7,9 @@
 #     programs, else the 64-bit one, and the output says so); where it runs
 #     32-bit programs, also a 32-bit Linux build against 32-bit zlib and
 #     libdeflate;
-#  3. start-up: the catalogue reads before the agreement shows, on a package
-#     of 10,000 files and 500 MB, and `stubzip list` against `unzip -l`;
+#  3. start-up: what runs before the agreement shows (the integrity check of
+#     a 500 MB archive, then the catalogue reads on a package of 10,000 files
+#     and 500 MB), and `stubzip list` against `unzip -l`;
 #  4. extraction against unzip and 7zz (bench/batch_bench.sh).
 # The README's "Benchmarks" section tells how to read the output.
 # usage: bench/bench.sh [WORKDIR]     QUICK=1: smaller corpus, fewer turns
@@ -83,7 +84,9 @@ if [ "$windows" = win32 ]; then
     fi
 fi
 
-section "Start-up: catalogues of a package with 10,000 files and 500 MB"
+section "Start-up: integrity check and catalogues of a package with 10,000 files and 500 MB"
+# The installer checks its archive's CRC-32 before the catalogues are read.
+"$native/bench/integrity_bench" --work="$work/integrity" --megabytes=500
 package=$work/package
 if [ ! -f "$package/package.zip" ]; then
     rm -rf "$package" && mkdir -p "$package/payload"
