@@ -9,7 +9,9 @@
 #     libdeflate;
 #  3. start-up: what runs before the agreement shows (the integrity check of
 #     a 500 MB archive, then the catalogue reads on a package of 10,000 files
-#     and 500 MB), and `stubzip list` against `unzip -l`;
+#     and 500 MB), `stubzip list` against `unzip -l`, and the time from
+#     starting an installer of that size under Wine to its agreement on
+#     screen (bench/startup_bench.sh);
 #  4. extraction against unzip and 7zz (bench/batch_bench.sh).
 # The README's "Benchmarks" section tells how to read the output.
 # usage: bench/bench.sh [WORKDIR]     QUICK=1: smaller corpus, fewer turns
@@ -34,7 +36,7 @@ ninja -j2 -C "$native" inflate_bench catalogue_bench stubzip >/dev/null
 case $windows in win32) processor=i686 ;; *) processor=x86_64 ;; esac
 [ -f "$wintree/build.ninja" ] ||
     cmake -S "$root" -B "$wintree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$processor.cmake" >/dev/null
-ninja -j2 -C "$wintree" inflate_bench >/dev/null
+ninja -j2 -C "$wintree" inflate_bench installer make-installer e2e_driver >/dev/null
 echo "ok"
 
 # One corpus and one set of streams for every decoder and both builds.
@@ -84,7 +86,7 @@ if [ "$windows" = win32 ]; then
     fi
 fi
 
-section "Start-up: integrity check and catalogues of a package with 10,000 files and 500 MB"
+section "Start-up of a package with 10,000 files and 500 MB"
 # The installer checks its archive's CRC-32 before the catalogues are read.
 "$native/bench/integrity_bench" --work="$work/integrity" --megabytes=500
 package=$work/package
@@ -104,6 +106,7 @@ t_list=$(best_time 5 true "$native/stubzip" list "$package/package.zip")
 t_unzip=$(best_time 5 true unzip -l "$package/package.zip")
 printf '%-34s %8ss   unzip -l %ss   ratio %s (below 1: stubzip is faster)\n' "stubzip list, 10,000 entries" \
     "$t_list" "$t_unzip" "$(ratio "$t_list" "$t_unzip")"
+bash "$root/bench/startup_bench.sh" "$wintree" "$work/startup" "$([ "$quick" = 1 ] && echo 2 || echo 5)"
 
 section "Extraction against unzip and 7zz"
 bash "$root/bench/batch_bench.sh" "$native/stubzip" "$work/batch" "$([ "$quick" = 1 ] && echo 1 || echo 3)"

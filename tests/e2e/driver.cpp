@@ -9,7 +9,9 @@
 //   handover              wait for the program to end and follow the program
 //                         that shows a message box next (the uninstaller's
 //                         copy of itself)
-//   window                wait for the installer's main window
+//   window                wait for the installer's main window; prints the
+//                         time from the start to its showing (start-up's
+//                         benchmark reads it)
 //   enabled=CAPTION       the control with that caption is enabled
 //   disabled=CAPTION      ... is disabled
 //   text-at=X,Y=TEXT      the control at client position X,Y shows TEXT
@@ -57,13 +59,15 @@
 namespace {
 
 constexpr DWORD kTimeoutMs = 90000;
-constexpr DWORD kPollMs = 100;
+// Short enough for start-up's benchmark to read the time to the main window.
+constexpr DWORD kPollMs = 20;
 
 struct TFailure {
     std::string Reason;
 };
 
 PROCESS_INFORMATION installer{};
+ULONGLONG startedAt = 0;  // when the installer was started, in ms
 std::string installerFolder;
 HWND dialog = nullptr;
 HWND mainWindow = nullptr;
@@ -303,6 +307,7 @@ void Start(const std::string& pathAndArguments) {
     startup.cb = sizeof startup;
     std::string command = "\"" + path + "\"";
     if (path.size() < pathAndArguments.size()) command += " " + pathAndArguments.substr(path.size() + 1);
+    startedAt = GetTickCount64();
     if (!CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, installerFolder.c_str(),
                         &startup, &installer))
         throw TFailure{"can't start " + path + " (error " + std::to_string(GetLastError()) + ")"};
@@ -377,6 +382,7 @@ void RunStep(const std::string& step) {
                 return nullptr;
             },
             "the main window");
+        std::printf("time to the main window: %.2f s\n", static_cast<double>(GetTickCount64() - startedAt) / 1000);
         Sleep(500);
     } else if (verb == "enabled" || verb == "disabled") {
         const bool enabled = IsWindowEnabled(ChildWithText(argument)) != FALSE;
