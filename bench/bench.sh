@@ -106,7 +106,7 @@ t_list=$(best_time 5 true "$native/stubzip" list "$package/package.zip")
 t_unzip=$(best_time 5 true unzip -l "$package/package.zip")
 printf '%-34s %8ss   unzip -l %ss   ratio %s (below 1: stubzip is faster)\n' "stubzip list, 10,000 entries" \
     "$t_list" "$t_unzip" "$(ratio "$t_list" "$t_unzip")"
-bash "$root/bench/startup_bench.sh" "$wintree" "$work/startup" "$([ "$quick" = 1 ] && echo 2 || echo 5)"
+bash "$root/bench/startup_bench.sh" "$wintree" "$windows" "$work/startup" "$([ "$quick" = 1 ] && echo 2 || echo 5)"
 
 section "Extraction against unzip and 7zz"
 bash "$root/bench/batch_bench.sh" "$native/stubzip" "$work/batch" "$([ "$quick" = 1 ] && echo 1 || echo 3)"

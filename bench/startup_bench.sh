@@ -7,15 +7,16 @@
 # the window's, the same for both. Best of RUNS starts each; the test
 # driver reads the time (tests/e2e/driver.cpp, step "window").
 #
-# usage: bench/startup_bench.sh BUILD_DIR WORKDIR [RUNS]
+# usage: bench/startup_bench.sh BUILD_DIR ARCH WORKDIR [RUNS]
 #   BUILD_DIR  a Windows build tree with installer.exe, make-installer.exe and
 #              tests/e2e_driver.exe built
+#   ARCH       its width, win32 or win64 (which Wine runs it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
-work=$2
-runs=${3:-3}
-case $(basename "$build") in win64) arch=win64 ;; *) arch=win32 ;; esac
+arch=$2
+work=$3
+runs=${4:-3}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
@@ -30,7 +31,7 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # The packages, made once: the sample, and the sample with 10,000 files of
 # 52,429 random bytes in 100 folders added to its payload.
-if [ ! -f "$work/large/setup.exe" ]; then
+if [ ! -f "$work/large/package/payload/bulk/dir99/file9999" ]; then
     rm -rf "$work/small" "$work/large"
     mkdir -p "$work/small" "$work/large"
     cp -r "$root/examples/sample" "$work/small/package"
@@ -39,11 +40,15 @@ if [ ! -f "$work/large/setup.exe" ]; then
     mkdir -p "$bulk"
     (cd "$bulk" && head -c 524290000 /dev/urandom | split -b 52429 -a 4 -d - file &&
         for i in $(seq -w 0 99); do mkdir "dir$i" && mv file??"$i" "dir$i"/; done)
-    for size in small large; do
-        wine "$build/make-installer.exe" --quiet --build-dir "$build" "$work/$size/package" "$work/$size/setup.exe"
-    done
-    rm -rf "$bulk"
 fi
+# Packed again whenever the tree's stub or packer is newer than the installer.
+for size in small large; do
+    setup=$work/$size/setup.exe
+    if [ ! "$setup" -nt "$build/installer.exe" ] || [ ! "$setup" -nt "$build/make-installer.exe" ]; then
+        rm -f "$setup"
+        wine "$build/make-installer.exe" --quiet --build-dir "$build" "$work/$size/package" "$setup"
+    fi
+done
 
 # time_to_window SIZE: the best time of RUNS starts of that package's
 # installer, each closed again once its window shows.
