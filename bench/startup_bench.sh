@@ -20,7 +20,9 @@ runs=${4:-3}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-# The installer makes windows; without a display they go to a virtual one.
+# The installer makes windows; without a display they go to a virtual one,
+# one for the whole run. (`wine.sh --display` would give each start a display
+# and a Wine server of its own, whose own start-up would fall into the time.)
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
