@@ -118,7 +118,7 @@ void TForm1::LayOut() {
     SpeedButton4.GlyphResource = "GLYPH_CLOSE";
     Banner.SetCursor(TControlCursor::HandPoint);
     Banner.SetShowHint(true);
-    Application().Host().LoadBitmapResource("BANNER", Banner.Picture());
+    Application().Host().LoadPictureResource("BANNER", Banner.Picture());
     ProgressBar1.SetRange(0, 100);
     ProgressBar1.SetVisible(false);
     ProgressBar1.SetAlign(TAlign::Bottom);

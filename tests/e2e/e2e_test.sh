@@ -125,6 +125,11 @@ bare)
         "dialog=This program has no attached archive!" "shot=$(windows_path "$shots/bare-message.bmp")" ok \
         window "shot=$(windows_path "$shots/bare.bmp")" disabled=Accept enabled="NOT Accepted" \
         hover=100,370 "hint=Click to visit $web_address" absent=qrvi.zip absent=tmp "click=NOT Accepted" exit
+    # The built-in banner shows at the banner's place as it was drawn, pixel
+    # for pixel: the picture resource was found and decoded.
+    convert "$shots/bare.png" -crop 250x45+7+350 +repage "$case_dir/banner-shown.png"
+    differing=$(compare -metric AE "$case_dir/banner-shown.png" "$build/src/artwork/banner.png" null: 2>&1) || true
+    [ "$differing" = 0 ] || { echo "the built-in banner shows with $differing pixels unlike the artwork"; exit 1; }
     ;;
 no-control)
     # Neither control.dat nor eula.txt: only the first is reported.

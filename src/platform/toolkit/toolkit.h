@@ -211,7 +211,7 @@ private:
     TAlignment alignment_ = TAlignment::LeftJustify;
 };
 
-// A flat button that takes no focus; its glyph, when it has one, is a bitmap
+// A flat button that takes no focus; its glyph, when it has one, is a picture
 // resource of the executable named by GlyphResource.
 class TSpeedButton : public TControl {
 public:

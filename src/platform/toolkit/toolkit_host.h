@@ -106,8 +106,9 @@ public:
     // The bytes of a resource of the executable, or nothing when it is missing
     // or can't be loaded.
     virtual std::optional<std::vector<uint8_t>> LoadResource(const std::string& name, const std::string& type) = 0;
-    // A bitmap resource (RT_BITMAP) of the executable; false when missing.
-    virtual bool LoadBitmapResource(const std::string& name, TBitmap& target) = 0;
+    // A picture resource of the executable (the built-in artwork); false when
+    // it is missing or can't be decoded.
+    virtual bool LoadPictureResource(const std::string& name, TBitmap& target) = 0;
 
     // Saves a shortcut file; false when the shell could not save it there.
     // Raises EOleSysError (shortcut_link.h) when the link object can't be made.

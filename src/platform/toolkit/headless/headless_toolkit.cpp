@@ -173,9 +173,9 @@ std::optional<std::vector<uint8_t>> THeadlessToolkit::LoadResource(const std::st
     return found->second;
 }
 
-bool THeadlessToolkit::LoadBitmapResource(const std::string& name, TBitmap& target) {
-    const auto found = BitmapResources.find(name);
-    if (found == BitmapResources.end()) return false;
+bool THeadlessToolkit::LoadPictureResource(const std::string& name, TBitmap& target) {
+    const auto found = PictureResources.find(name);
+    if (found == PictureResources.end()) return false;
     FillPlaceholder(target, found->second.first, found->second.second);
     return true;
 }

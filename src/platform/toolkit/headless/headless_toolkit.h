@@ -74,9 +74,9 @@ public:
     // The drive box's entries.
     std::vector<std::string> Drives = {"a: ", "c: [system]"};
 
-    // Resources by (type, name); bitmap resources by name with their size.
+    // Resources by (type, name); picture resources by name with their size.
     std::map<std::pair<std::string, std::string>, std::vector<uint8_t>> Resources;
-    std::map<std::string, std::pair<int, int>> BitmapResources;
+    std::map<std::string, std::pair<int, int>> PictureResources;
 
     // The files given to LoadPictureFile and the number of JPEG decodes.
     std::vector<std::string> PictureFiles;
@@ -109,7 +109,7 @@ public:
     void DecodeJpeg(TStream& stream, TBitmap& target) override;
     void LoadPictureFile(const std::string& fileName, TBitmap& target) override;
     std::optional<std::vector<uint8_t>> LoadResource(const std::string& name, const std::string& type) override;
-    bool LoadBitmapResource(const std::string& name, TBitmap& target) override;
+    bool LoadPictureResource(const std::string& name, TBitmap& target) override;
     bool SaveShellLink(const std::string& fileName, const TShellLink& link) override;
     std::optional<std::string> SpecialFolderPath(TForm* owner, int folder) override;
     bool WriteUninstallEntry(const std::string& key, const std::vector<TRegistryValue>& values) override;

@@ -212,7 +212,7 @@ private:
 class TSpeedButtonPeer : public TPaintedPeer {
 public:
     explicit TSpeedButtonPeer(TSpeedButton& button) : TPaintedPeer(button), button_(button) {
-        if (!button.GlyphResource.empty()) glyph_ = LoadBitmapResource(button.GlyphResource.c_str());
+        if (!button.GlyphResource.empty()) glyph_ = LoadPictureResource(button.GlyphResource.c_str());
         CreatePainted(kSpeedButtonClass);
     }
 

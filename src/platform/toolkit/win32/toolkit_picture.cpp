@@ -109,9 +109,10 @@ TOwnedBitmap LoadPictureFile(const std::string& path) {
     return DecodePicture(bytes.data(), bytes.size());
 }
 
-TOwnedBitmap LoadBitmapResource(const char* name) {
-    return TOwnedBitmap(static_cast<HBITMAP>(
-        LoadImageA(GetModuleHandleA(nullptr), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+TOwnedBitmap LoadPictureResource(const char* name) {
+    std::string bytes;
+    if (!LoadResourceBytes(name, "PNG", bytes)) return {};
+    return DecodePicture(bytes.data(), bytes.size());
 }
 
 bool LoadResourceBytes(const char* name, const char* type, std::string& bytes) {

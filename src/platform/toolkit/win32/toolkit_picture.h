@@ -1,6 +1,7 @@
-// Pictures for the Win32 toolkit: decoding JPEG and BMP data into bitmaps
+// Pictures for the Win32 toolkit: decoding JPEG, BMP and PNG data into bitmaps
 // with the codecs that Windows itself provides (GDI+), reading a picture
-// file, reading a resource's bytes, and drawing a bitmap stretched or cut.
+// file or resource, reading a resource's bytes, and drawing a bitmap
+// stretched or cut.
 // It decodes nothing itself.
 #pragma once
 
@@ -15,8 +16,9 @@
 TOwnedBitmap DecodePicture(const void* data, size_t size);
 // Empty when the file can't be read or decoded.
 TOwnedBitmap LoadPictureFile(const std::string& path);
-// A bitmap resource of the executable, as a device-independent bitmap.
-TOwnedBitmap LoadBitmapResource(const char* name);
+// A picture resource of the executable, stored as a PNG picture (resource
+// type "PNG"); empty when it is missing or can't be decoded.
+TOwnedBitmap LoadPictureResource(const char* name);
 // The bytes of a resource of the executable; false when it is missing or
 // can't be loaded.
 bool LoadResourceBytes(const char* name, const char* type, std::string& bytes);

@@ -194,8 +194,8 @@ std::optional<std::vector<uint8_t>> TWin32Host::LoadResource(const std::string& 
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-bool TWin32Host::LoadBitmapResource(const std::string& name, TBitmap& target) {
-    TOwnedBitmap bitmap = ::LoadBitmapResource(name.c_str());
+bool TWin32Host::LoadPictureResource(const std::string& name, TBitmap& target) {
+    TOwnedBitmap bitmap = ::LoadPictureResource(name.c_str());
     if (!bitmap) return false;
     PixelsFromBitmap(bitmap.Get(), target);
     return true;

@@ -34,7 +34,7 @@ public:
     void DecodeJpeg(TStream& stream, TBitmap& target) override;
     void LoadPictureFile(const std::string& fileName, TBitmap& target) override;
     std::optional<std::vector<uint8_t>> LoadResource(const std::string& name, const std::string& type) override;
-    bool LoadBitmapResource(const std::string& name, TBitmap& target) override;
+    bool LoadPictureResource(const std::string& name, TBitmap& target) override;
 
     bool SaveShellLink(const std::string& fileName, const TShellLink& link) override;
     std::optional<std::string> SpecialFolderPath(TForm* owner, int folder) override;
