@@ -11,8 +11,9 @@
 # a palette (it has fewer than 256 colours): a sixth of its size as a bitmap.
 # The background is a smooth gradient, so its JPEG keeps the colour at half
 # resolution and quality 85: a third smaller than at 92, with no pixel more
-# than 3 of 255 levels off the exact gradient. No picture carries metadata:
-# nothing reads it, and the files stay the same from build to build.
+# than 3 of 255 levels off the exact gradient. No picture carries metadata,
+# gamma and colour space included, which some decoders would apply: the
+# pixels come out as drawn, and the files stay the same from build to build.
 # Usage: make_artwork.sh OUT_DIR SITE_NAME
 set -euo pipefail
 out=$1
