@@ -4,10 +4,12 @@
 // through a fast path that works on the input buffer and the window directly,
 // with an accumulator as wide as a machine word; it runs only where no input
 // refill can fall inside a symbol, stops where a slide is due, and leaves
-// every symbol it cannot take whole (defects included) to the step that
-// follows the bit input's operations one by one. Both read the same tables,
-// whose entries carry the literals, lengths and distances, and both produce
-// the same output, reads, writes, progress reports and errors.
+// every symbol it cannot take whole to the step that follows the bit input's
+// operations one by one. A defective literal/length code goes to that step
+// as well; a match's defective distance the fast path rejects itself, after
+// handing back the state the step would have reached. Both read the same
+// tables, whose entries carry the literals, lengths and distances, and both
+// produce the same output, reads, writes, progress reports and errors.
 #include <bit>
 #include <cstring>
 
@@ -19,6 +21,13 @@
 namespace {
 
 TInflatePath gPath = TInflatePath::Fast;
+
+// The defects of a match's distance, found by both paths.
+const char* InvalidDistanceText(bool deflate64) {
+    return deflate64 ? "decoded an invalid distance symbol: greater than 31 [DecodeData]"
+                     : "decoded an invalid distance symbol: greater than 29 [DecodeData]";
+}
+constexpr const char* kFarDistanceText = "distance is greater than the count of bytes produced so far [DecodeData]";
 
 // The fast path's accumulator: 64 bits where registers are that wide, 32
 // bits on 32-bit processors (and in tests that run the narrow form).
@@ -36,8 +45,8 @@ inline TBitBuffer LoadLittleWord(const uint8_t* p) {
 }
 
 // Copy a match whose bytes may overlap its source; may store up to 29 bytes
-// past its end. Always inlined: out of line, a 32-bit build calls it for
-// every match, and it would not take the wider moves of the loop's target.
+// past its end. Always inlined, so that it takes the wider moves of its
+// caller's target.
 [[gnu::always_inline]] inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
     const uint8_t* from = to - distance;
     uint8_t* const end = to + length;
@@ -78,6 +87,32 @@ inline TBitBuffer LoadLittleWord(const uint8_t* p) {
         for (; i < stride && i < length; ++i) to[i] = from[i];
         for (; i < length; i += 8) std::memcpy(to + i, to + i - stride, 8);
     }
+}
+
+// The fast loop's match copy. 32-bit x86 has seven registers for the loop's
+// values; with the copy inlined, the compiler keeps the accumulator in memory
+// on the path of every literal. Around a call, whose arguments come in
+// registers, it keeps the accumulator, the bit count and the input position
+// in registers the call preserves, which repays the call each match costs.
+#if defined(__i386__) && defined(STUB_X86_FEATURES)
+#define STUB_COPY_OUT_OF_LINE 1
+[[gnu::noinline, gnu::regparm(3)]] void CopyMatchCall(uint8_t* to, uint32_t distance, uint32_t length) {
+    CopyMatchFast(to, distance, length);
+}
+[[gnu::noinline, gnu::regparm(3), gnu::target("bmi2,sse2")]] void CopyMatchCallBmi2(uint8_t* to, uint32_t distance,
+                                                                                   uint32_t length) {
+    CopyMatchFast(to, distance, length);
+}
+#endif
+
+template <bool kBmi2>
+[[gnu::always_inline]] inline void CopyMatchFromLoop(uint8_t* to, uint32_t distance, uint32_t length) {
+#ifdef STUB_COPY_OUT_OF_LINE
+    if constexpr (kBmi2) CopyMatchCallBmi2(to, distance, length);
+    else CopyMatchCall(to, distance, length);
+#else
+    CopyMatchFast(to, distance, length);
+#endif
 }
 
 // THuffmanDecodeTree::EntryValueWithExtra; with BMI2 one instruction keeps
@@ -186,6 +221,20 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
         return entry;
     };
 
+    // Hand the state reached back to the bit input and the window.
+    auto handBack = [&] {
+        out.next = op;
+        in.next = next;
+        in.bits = bitbuf;
+        in.count = count();
+        bits.EndFast(in);
+        window.EndFast(out);
+    };
+    auto fail = [&](const char* text) {
+        handBack();
+        InflateFail(text);
+    };
+
     bool endOfBlock = false;
     // The next symbol's entry is looked up ahead where the bits allow it:
     // after a literal and before a match is copied. A narrow accumulator
@@ -237,25 +286,17 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
             break;
         }
 
-        // A match; undone, back to its length code, when its distance is
-        // not one to take here, so the step-by-step path decodes it again.
-        const uint8_t* const matchNext = next;
-        const unsigned matchCount = bitsleft + Tree::EntryBits(entry);
-        auto undoMatch = [&] {
-            next = matchNext;
-            bitbuf = taken;
-            bitsleft = matchCount;
-        };
+        // A match. The step-by-step path rejects a defective distance with
+        // the length's bits consumed, a distance too far back with the
+        // distance's as well; so does this one.
         const uint32_t length = ValueWithExtra<kBmi2>(entry, static_cast<uint32_t>(taken));
 
         // Without a refill here, the lookup ahead after the match still finds
         // 64 - kLengthBits - kDistanceBits = 16 of the stream's bits.
         if constexpr (!kMatchInOneRefill) refill();
         entry = resolve(distanceTable, mainEntry(distanceTable, distanceMask), distanceMain);
-        if (entry & Tree::kStop) {
-            undoMatch();
-            break;
-        }
+        if (entry & Tree::kStop) [[unlikely]]
+            fail(InvalidDistanceText(kDeflate64));
         uint32_t distance;
         if (kWideBuffer || kDistanceBits <= kRefilledBits || count() >= Tree::EntryBits(entry)) {
             distance = ValueWithExtra<kBmi2>(entry, static_cast<uint32_t>(bitbuf));
@@ -269,21 +310,14 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
             distance = Tree::EntryValue(entry) + (static_cast<uint32_t>(bitbuf) & LowBits(extra));
             consume(extra);
         }
-        if (distance > static_cast<size_t>(op - base)) {
-            undoMatch();
-            break;
-        }
+        if (distance > static_cast<size_t>(op - base)) [[unlikely]]
+            fail(kFarDistanceText);
         if constexpr (kWideBuffer) entry = mainEntry(literalTable, literalMask);
-        CopyMatchFast(op, distance, length);
+        CopyMatchFromLoop<kBmi2>(op, distance, length);
         op += length;
     }
 
-    out.next = op;
-    in.next = next;
-    in.bits = bitbuf;
-    in.count = count();
-    bits.EndFast(in);
-    window.EndFast(out);
+    handBack();
     return endOfBlock;
 }
 
@@ -339,12 +373,10 @@ bool DecodeStep(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
     peeked = bits.PeekBits(distanceTree.LookupBitLength() + 14);
     entry = distanceTree.Lookup(peeked);
     // No code reaches a stop entry in Deflate64, which uses all 32 symbols.
-    InflateCheck(!(entry & Tree::kStop), deflate64 ? "decoded an invalid distance symbol: greater than 31 [DecodeData]"
-                                                   : "decoded an invalid distance symbol: greater than 29 [DecodeData]");
+    InflateCheck(!(entry & Tree::kStop), InvalidDistanceText(deflate64));
     const uint32_t distance = Tree::EntryValueWithExtra(entry, peeked);
     bits.DiscardBits(static_cast<int>(Tree::EntryBits(entry)));
-    InflateCheck(distance <= window.Produced(),
-                 "distance is greater than the count of bytes produced so far [DecodeData]");
+    InflateCheck(distance <= window.Produced(), kFarDistanceText);
     window.CopyMatch(length, distance);
     return false;
 }
