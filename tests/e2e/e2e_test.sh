@@ -205,8 +205,11 @@ signed)
     unzip -tq -P "$password" "$installer"
     7zz t -bso0 -bsp0 -p"$password" "$installer"
     # stubzip lists the same members and tests them through the batch face.
-    diff <(wine "$build/stubzip.exe" list "$installer" | tr -d '\r') \
-        <(wine "$build/stubzip.exe" list "$case_dir/unsigned.exe" | tr -d '\r')
+    # The listings run one after the other: two Wine programs started at the
+    # same moment, as the last one's server is ending, can lose the server.
+    wine "$build/stubzip.exe" list "$installer" | tr -d '\r' >"$case_dir/signed.list"
+    wine "$build/stubzip.exe" list "$case_dir/unsigned.exe" | tr -d '\r' >"$case_dir/unsigned.list"
+    diff "$case_dir/signed.list" "$case_dir/unsigned.list"
     wine "$build/stubzip.exe" test "$installer" -p "$password"
     # It shows its agreement and installs the sample, closing page included.
     dest=$WINEPREFIX/drive_c/Quillon/Sample
