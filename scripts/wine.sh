@@ -7,6 +7,10 @@
 #   wine.sh win32|win64 --display PROGRAM [ARGS...]
 #                              the same for a program that makes windows: it
 #                              gets a virtual X display when there is none
+#   wine.sh win32|win64 --hold COMMAND [ARGS...]
+#                              runs a Linux COMMAND that starts Windows
+#                              programs one after another with one Wine
+#                              server for all of them (see below)
 #
 # Some machines cannot execute 32-bit Linux programs at all, so 32-bit Wine
 # never starts there while 64-bit Wine does. Debian's `wine` command picks the
@@ -26,7 +30,7 @@ case ${1:-} in
 win32) loader=/usr/lib/wine/wine ;;
 win64) loader=/usr/lib/wine/wine64 ;;
 *)
-    echo "usage: wine.sh --pick | wine.sh win32|win64 [--display] PROGRAM [ARGS...]" >&2
+    echo "usage: wine.sh --pick | wine.sh win32|win64 [--display] PROGRAM [ARGS...] | wine.sh win32|win64 --hold COMMAND [ARGS...]" >&2
     exit 2
     ;;
 esac
@@ -49,6 +53,28 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 [ $# -gt 0 ] || exit 0
+
+# Debian's wineserver command gives the server no time to stay once its last
+# program has ended. A program that connects just as that server is closing
+# dies at once with "wine client error: recvmsg: Connection reset by peer",
+# and a script starting programs one after another meets that moment now and
+# then. Held, the prefix gets a server of its own for the whole command: the
+# previous one is waited for, the new one stays until the command is done,
+# and it is then stopped (which writes the registry out) and waited for.
+if [ "$1" = --hold ]; then
+    shift
+    for attempt in 1 2 3; do
+        wineserver -w
+        # -p: no time limit; it fails when a server started in between.
+        wineserver -p && break
+        [ $attempt -lt 3 ] || { echo "wine.sh: no Wine server of our own for $WINEPREFIX" >&2; exit 1; }
+    done
+    status=0
+    "$@" || status=$?
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+    exit $status
+fi
 
 # A prefix's Wine server keeps the display of the program that started it for
 # every program after it: one started by a console program has none, and

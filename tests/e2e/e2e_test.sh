@@ -33,6 +33,11 @@ export WINEDLLOVERRIDES=winemenubuilder.exe=d
 # Wine gives Windows names to Linux as UTF-8 in a UTF-8 locale.
 export LC_ALL=C.UTF-8
 wine() { "$source_dir/scripts/wine.sh" "$arch" "$@"; }
+# A case starts Windows programs one after another: one Wine server for all
+# of them (see scripts/wine.sh). The case that makes the prefix runs bare.
+if [ "$case_name" != prefix ] && [ -z "${E2E_HELD:-}" ]; then
+    E2E_HELD=1 exec "$source_dir/scripts/wine.sh" "$arch" --hold "$0" "$@"
+fi
 mkdir -p "$work" "$shots"
 
 if [ "$case_name" = prefix ]; then
@@ -205,11 +210,8 @@ signed)
     unzip -tq -P "$password" "$installer"
     7zz t -bso0 -bsp0 -p"$password" "$installer"
     # stubzip lists the same members and tests them through the batch face.
-    # The listings run one after the other: two Wine programs started at the
-    # same moment, as the last one's server is ending, can lose the server.
-    wine "$build/stubzip.exe" list "$installer" | tr -d '\r' >"$case_dir/signed.list"
-    wine "$build/stubzip.exe" list "$case_dir/unsigned.exe" | tr -d '\r' >"$case_dir/unsigned.list"
-    diff "$case_dir/signed.list" "$case_dir/unsigned.list"
+    diff <(wine "$build/stubzip.exe" list "$installer" | tr -d '\r') \
+        <(wine "$build/stubzip.exe" list "$case_dir/unsigned.exe" | tr -d '\r')
     wine "$build/stubzip.exe" test "$installer" -p "$password"
     # It shows its agreement and installs the sample, closing page included.
     dest=$WINEPREFIX/drive_c/Quillon/Sample
