@@ -59,14 +59,16 @@ fi
 # dies at once with "wine client error: recvmsg: Connection reset by peer",
 # and a script starting programs one after another meets that moment now and
 # then. Held, the prefix gets a server of its own for the whole command: the
-# previous one is waited for, the new one stays until the command is done,
-# and it is then stopped (which writes the registry out) and waited for.
+# previous one is waited for, the new one stays a minute after each program
+# ends, and it is stopped (which writes the registry out) and waited for
+# when the command is done. (A minute, not for ever: a command killed
+# outright leaves its server behind, and the next one waits for it to end.)
 if [ "$1" = --hold ]; then
     shift
     for attempt in 1 2 3; do
         wineserver -w
-        # -p: no time limit; it fails when a server started in between.
-        wineserver -p && break
+        # This fails when another server started in between.
+        wineserver -p60 && break
         [ $attempt -lt 3 ] || { echo "wine.sh: no Wine server of our own for $WINEPREFIX" >&2; exit 1; }
     done
     status=0
