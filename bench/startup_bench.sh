@@ -30,8 +30,8 @@ export WINEPREFIX=$work/wine-$arch
 export WINEDLLOVERRIDES=winemenubuilder.exe=d
 wine() { "$root/scripts/wine.sh" "$arch" "$@"; }
 # One Wine server for every start as well (see scripts/wine.sh).
-if [ -z "${STARTUP_HELD:-}" ]; then
-    STARTUP_HELD=1 exec "$root/scripts/wine.sh" "$arch" --hold "$0" "$@"
+if [ "${STUB_WINE_HELD:-}" != "$WINEPREFIX" ]; then
+    exec "$root/scripts/wine.sh" "$arch" --hold "$0" "$@"
 fi
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 

@@ -63,8 +63,11 @@ fi
 # ends, and it is stopped (which writes the registry out) and waited for
 # when the command is done. (A minute, not for ever: a command killed
 # outright leaves its server behind, and the next one waits for it to end.)
+# STUB_WINE_HELD names the held prefix, so that a script that holds itself
+# sees that it already runs held.
 if [ "$1" = --hold ]; then
     shift
+    export STUB_WINE_HELD=$WINEPREFIX
     for attempt in 1 2 3; do
         wineserver -w
         # This fails when another server started in between.

@@ -35,8 +35,8 @@ export LC_ALL=C.UTF-8
 wine() { "$source_dir/scripts/wine.sh" "$arch" "$@"; }
 # A case starts Windows programs one after another: one Wine server for all
 # of them (see scripts/wine.sh). The case that makes the prefix runs bare.
-if [ "$case_name" != prefix ] && [ -z "${E2E_HELD:-}" ]; then
-    E2E_HELD=1 exec "$source_dir/scripts/wine.sh" "$arch" --hold "$0" "$@"
+if [ "$case_name" != prefix ] && [ "${STUB_WINE_HELD:-}" != "$WINEPREFIX" ]; then
+    exec "$source_dir/scripts/wine.sh" "$arch" --hold "$0" "$@"
 fi
 mkdir -p "$work" "$shots"
 
