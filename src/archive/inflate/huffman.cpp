@@ -164,6 +164,7 @@ void THuffmanDecodeTree::Build(const uint8_t* lengths, int start, int count) {
         throw EAssertionFailed("THuffmanDecodeTree.Build: the code lengths over-subscribe the code space");
 
     longest_ = longest;
+    byteCodes_ = counts[8];
     uint32_t* const table = table_.get();
     const size_t mainSize = static_cast<size_t>(1) << mainBits_;
     if (longest == 0) {

@@ -79,6 +79,9 @@ public:
     const uint32_t* Table() const { return table_.get(); }
     // The longest code's length; 0 when no symbol has a code.
     int LookupBitLength() const { return longest_; }
+    // How many codes are 8 bits long. Already-compressed data gives nearly
+    // every literal such a code, and the decoder has a loop for that.
+    int ByteCodeCount() const { return byteCodes_; }
 
     // The entry of the code at the start of bits, which hold at least
     // LookupBitLength of the next input bits.
@@ -95,5 +98,6 @@ private:
     int alphabetSize_;
     int mainBits_ = 0;
     int longest_ = 0;
+    int byteCodes_ = 0;
     std::unique_ptr<uint32_t[]> table_;
 };

@@ -137,7 +137,9 @@ inline uint32_t ValueWithExtra(uint32_t entry, uint32_t bits) {
 // bytes held reach W; the slide thus comes right after the same symbol as
 // there, with a literal's bits consumed after its slide and a match's
 // before, so a refused write leaves the source where that path would.
-template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
+// kByteLiterals: the block's literals nearly all have 8-bit codes, as those
+// of already-compressed data do; runs of such literals then go side by side.
+template <typename TBitBuffer, bool kDeflate64, bool kBmi2, bool kByteLiterals>
 [[gnu::always_inline]] inline bool DecodeFastBody(TInBitStream& bits, TInflateWindow& window,
                                                   const THuffmanDecodeTree& literalTree,
                                                   const THuffmanDecodeTree& distanceTree) {
@@ -148,8 +150,10 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
     // Literals one iteration may write: a wide accumulator holds the bits of
     // three (45 of the 56 a refill promises) and the 11 bits of the lookup
     // ahead after them; a narrow one those of one, and of a second where the
-    // codes are short enough.
-    constexpr ptrdiff_t kLiterals = kWideBuffer ? 3 : 2;
+    // codes are short enough. A run of literals with 8-bit codes takes all
+    // the bits a refill promises: 3 literals narrow, 7 wide.
+    constexpr ptrdiff_t kByteRun = kRefilledBits / 8;
+    constexpr ptrdiff_t kLiterals = kByteLiterals ? kByteRun : kWideBuffer ? 3 : 2;
     // An iteration refills at most three times, each loading a word and
     // moving on by less than a word.
     constexpr ptrdiff_t kInputMargin = 4 * sizeof(TBitBuffer);
@@ -238,7 +242,9 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
     bool endOfBlock = false;
     // The next symbol's entry is looked up ahead where the bits allow it:
     // after a literal and before a match is copied. A narrow accumulator
-    // holds too few for that and looks each up after its refill.
+    // holds too few for that and looks each up after its refill, and so does
+    // the loop for 8-bit literals, whose runs leave too few.
+    constexpr bool kLookUpAfterRefill = !kWideBuffer || kByteLiterals;
     refill();
     uint32_t entry = mainEntry(literalTable, literalMask);
     for (;;) {
@@ -246,7 +252,30 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
         if (next >= inLimit) break;
         if (op >= outLimit) break;
         refill();
-        if constexpr (!kWideBuffer) entry = mainEntry(literalTable, literalMask);
+        if constexpr (kLookUpAfterRefill) entry = mainEntry(literalTable, literalMask);
+        if constexpr (kByteLiterals) {
+            // On the guess that the next kByteRun codes are literals of 8
+            // bits, each one's place is known without the one before it: the
+            // lookups go side by side rather than each waiting for the last,
+            // and as every such run takes the same bits, the next refill
+            // waits for none of them. The bytes are stored as they come (the
+            // room is there); a run that holds anything else goes the usual
+            // way below, which writes those bytes again.
+            constexpr uint32_t kByteLiteral = Tree::kLiteral | 8;
+            constexpr uint32_t kKindAndBits = Tree::kLiteral | 31;
+            uint32_t others = entry ^ kByteLiteral;
+            op[0] = static_cast<uint8_t>(Tree::EntryValue(entry));
+            for (unsigned i = 1; i < kByteRun; ++i) {
+                const uint32_t following = literalTable[(bitbuf >> (8 * i)) & literalMask];
+                op[i] = static_cast<uint8_t>(Tree::EntryValue(following));
+                others |= following ^ kByteLiteral;
+            }
+            if ((others & kKindAndBits) == 0) {
+                op += kByteRun;
+                consume(8 * kByteRun);
+                continue;
+            }
+        }
         entry = resolve(literalTable, entry, literalMain);
         if constexpr (!kWideBuffer && kDeflate64) {
             // Deflate64's length code 285 and its 16 extra bits may not fit.
@@ -258,7 +287,7 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
         consume(entry);
         if (entry & Tree::kLiteral) {
             *op++ = static_cast<uint8_t>(Tree::EntryValue(entry));
-            if constexpr (kWideBuffer) {
+            if constexpr (kWideBuffer && !kByteLiterals) {
                 entry = mainEntry(literalTable, literalMask);
                 if (entry & Tree::kLiteral) {
                     consume(entry);
@@ -312,7 +341,7 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
         }
         if (distance > static_cast<size_t>(op - base)) [[unlikely]]
             fail(kFarDistanceText);
-        if constexpr (kWideBuffer) entry = mainEntry(literalTable, literalMask);
+        if constexpr (!kLookUpAfterRefill) entry = mainEntry(literalTable, literalMask);
         CopyMatchFromLoop<kBmi2>(op, distance, length);
         op += length;
     }
@@ -323,10 +352,10 @@ template <typename TBitBuffer, bool kDeflate64, bool kBmi2>
 
 using TDecodeFast = bool (*)(TInBitStream&, TInflateWindow&, const THuffmanDecodeTree&, const THuffmanDecodeTree&);
 
-template <typename TBitBuffer, bool kDeflate64>
+template <typename TBitBuffer, bool kDeflate64, bool kByteLiterals>
 bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecodeTree& literalTree,
                 const THuffmanDecodeTree& distanceTree) {
-    return DecodeFastBody<TBitBuffer, kDeflate64, false>(bits, window, literalTree, distanceTree);
+    return DecodeFastBody<TBitBuffer, kDeflate64, false, kByteLiterals>(bits, window, literalTree, distanceTree);
 }
 
 #ifdef STUB_X86_FEATURES
@@ -334,21 +363,31 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
 // register and masking of the low bits take one instruction each, where the
 // baseline needs the count in CL and a mask made first. Every such processor
 // has SSE2 as well, whose 16-byte moves a 32-bit build's match copies take.
-template <typename TBitBuffer, bool kDeflate64>
+template <typename TBitBuffer, bool kDeflate64, bool kByteLiterals>
 __attribute__((target("bmi2,sse2"))) bool DecodeFastBmi2(TInBitStream& bits, TInflateWindow& window,
                                                          const THuffmanDecodeTree& literalTree,
                                                          const THuffmanDecodeTree& distanceTree) {
-    return DecodeFastBody<TBitBuffer, kDeflate64, true>(bits, window, literalTree, distanceTree);
+    return DecodeFastBody<TBitBuffer, kDeflate64, true, kByteLiterals>(bits, window, literalTree, distanceTree);
 }
 #endif
 
+// A block whose literal/length code gives at least this many symbols 8-bit
+// codes spends nearly all its literals' bits on such codes (240 of the 256
+// such codes a code space holds); already-compressed data makes blocks like
+// that. Deflate64 streams, which are rare, go the usual way.
+constexpr int kByteCodedBlock = 240;
+
 template <typename TBitBuffer>
-TDecodeFast PickDecodeFast(bool deflate64) {
+TDecodeFast PickDecodeFast(bool deflate64, const THuffmanDecodeTree& literalTree) {
+    const bool byteLiterals = !deflate64 && literalTree.ByteCodeCount() >= kByteCodedBlock;
 #ifdef STUB_X86_FEATURES
-    if (kCpuFeatures.bmi2)
-        return deflate64 ? DecodeFastBmi2<TBitBuffer, true> : DecodeFastBmi2<TBitBuffer, false>;
+    if (kCpuFeatures.bmi2) {
+        if (byteLiterals) return DecodeFastBmi2<TBitBuffer, false, true>;
+        return deflate64 ? DecodeFastBmi2<TBitBuffer, true, false> : DecodeFastBmi2<TBitBuffer, false, false>;
+    }
 #endif
-    return deflate64 ? DecodeFast<TBitBuffer, true> : DecodeFast<TBitBuffer, false>;
+    if (byteLiterals) return DecodeFast<TBitBuffer, false, true>;
+    return deflate64 ? DecodeFast<TBitBuffer, true, false> : DecodeFast<TBitBuffer, false, false>;
 }
 
 // One symbol through the bit input's operations; true at the end of the block.
@@ -388,8 +427,9 @@ void SetInflatePath(TInflatePath path) { gPath = path; }
 void DecodeData(TInBitStream& bits, TInflateWindow& window, const THuffmanDecodeTree& literalTree, bool deflate64,
                 const THuffmanDecodeTree& distanceTree) {
     const bool fast = gPath != TInflatePath::Step;
-    const TDecodeFast decodeFast = gPath == TInflatePath::NarrowFast ? PickDecodeFast<uint32_t>(deflate64)
-                                                                     : PickDecodeFast<TNativeBitBuffer>(deflate64);
+    const TDecodeFast decodeFast = gPath == TInflatePath::NarrowFast
+                                       ? PickDecodeFast<uint32_t>(deflate64, literalTree)
+                                       : PickDecodeFast<TNativeBitBuffer>(deflate64, literalTree);
     for (;;) {
         if (fast && decodeFast(bits, window, literalTree, distanceTree)) return;
         if (DecodeStep(bits, window, literalTree, deflate64, distanceTree)) return;
