@@ -374,20 +374,21 @@ __attribute__((target("bmi2,sse2"))) bool DecodeFastBmi2(TInBitStream& bits, TIn
 // A block whose literal/length code gives at least this many symbols 8-bit
 // codes spends nearly all its literals' bits on such codes (240 of the 256
 // such codes a code space holds); already-compressed data makes blocks like
-// that. Deflate64 streams, which are rare, go the usual way.
+// that.
 constexpr int kByteCodedBlock = 240;
 
+// Runs of 8-bit literals shift by constants, where BMI2 adds nothing, and
+// Deflate64 is rare (no packer of ours writes it): both take the baseline
+// loop on every processor, which spares the program a form of the loop for
+// each.
 template <typename TBitBuffer>
 TDecodeFast PickDecodeFast(bool deflate64, const THuffmanDecodeTree& literalTree) {
-    const bool byteLiterals = !deflate64 && literalTree.ByteCodeCount() >= kByteCodedBlock;
+    if (deflate64) return DecodeFast<TBitBuffer, true, false>;
+    if (literalTree.ByteCodeCount() >= kByteCodedBlock) return DecodeFast<TBitBuffer, false, true>;
 #ifdef STUB_X86_FEATURES
-    if (kCpuFeatures.bmi2) {
-        if (byteLiterals) return DecodeFastBmi2<TBitBuffer, false, true>;
-        return deflate64 ? DecodeFastBmi2<TBitBuffer, true, false> : DecodeFastBmi2<TBitBuffer, false, false>;
-    }
+    if (kCpuFeatures.bmi2) return DecodeFastBmi2<TBitBuffer, false, false>;
 #endif
-    if (byteLiterals) return DecodeFast<TBitBuffer, false, true>;
-    return deflate64 ? DecodeFast<TBitBuffer, true, false> : DecodeFast<TBitBuffer, false, false>;
+    return DecodeFast<TBitBuffer, false, false>;
 }
 
 // One symbol through the bit input's operations; true at the end of the block.
