@@ -66,8 +66,29 @@ run_ctest() {
     (cd "build/$dir" && ctest --output-on-failure --timeout 1200 "$@")
 }
 
+# The inflate target's corpus starts with streams that random changes seldom
+# make: Huffman blocks in which nearly every literal has an 8-bit code, as in
+# already-compressed data, which the decoder has a loop of its own for. An
+# input's first byte picks the run; 0 is plain Deflate.
+seed_inflate_corpus() {
+    mkdir -p "$1"
+    python3 - "$1" <<'PYTHON'
+import os, random, sys, zlib
+for seed in (1, 2):
+    r = random.Random(seed)
+    data = bytearray(r.randbytes(12000))
+    for i in range(len(data)):
+        if r.random() < 0.025:
+            data[i] = 0
+    c = zlib.compressobj(9, zlib.DEFLATED, -15, 9)
+    with open(os.path.join(sys.argv[1], "seed-byte-literals-%d" % seed), "wb") as f:
+        f.write(b"\0" + c.compress(bytes(data)) + c.flush())
+PYTHON
+}
+
 run_fuzz_targets() {
     local corpus status=0
+    seed_inflate_corpus build/fuzz/corpus/inflate_fuzz || status=1
     for target in build/fuzz/fuzz/*_fuzz; do
         [ -x "$target" ] || continue
         corpus=build/fuzz/corpus/$(basename "$target")
