@@ -363,11 +363,12 @@ bool DecodeFast(TInBitStream& bits, TInflateWindow& window, const THuffmanDecode
 // register and masking of the low bits take one instruction each, where the
 // baseline needs the count in CL and a mask made first. Every such processor
 // has SSE2 as well, whose 16-byte moves a 32-bit build's match copies take.
-template <typename TBitBuffer, bool kDeflate64, bool kByteLiterals>
+// Only Deflate's usual loop takes this form (see PickDecodeFast).
+template <typename TBitBuffer>
 __attribute__((target("bmi2,sse2"))) bool DecodeFastBmi2(TInBitStream& bits, TInflateWindow& window,
                                                          const THuffmanDecodeTree& literalTree,
                                                          const THuffmanDecodeTree& distanceTree) {
-    return DecodeFastBody<TBitBuffer, kDeflate64, true, kByteLiterals>(bits, window, literalTree, distanceTree);
+    return DecodeFastBody<TBitBuffer, false, true, false>(bits, window, literalTree, distanceTree);
 }
 #endif
 
@@ -386,7 +387,7 @@ TDecodeFast PickDecodeFast(bool deflate64, const THuffmanDecodeTree& literalTree
     if (deflate64) return DecodeFast<TBitBuffer, true, false>;
     if (literalTree.ByteCodeCount() >= kByteCodedBlock) return DecodeFast<TBitBuffer, false, true>;
 #ifdef STUB_X86_FEATURES
-    if (kCpuFeatures.bmi2) return DecodeFastBmi2<TBitBuffer, false, false>;
+    if (kCpuFeatures.bmi2) return DecodeFastBmi2<TBitBuffer>;
 #endif
     return DecodeFast<TBitBuffer, false, false>;
 }
