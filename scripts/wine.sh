@@ -48,6 +48,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
         if [ ! -f "$WINEPREFIX/system.reg" ]; then
             "$loader" wineboot -i >/dev/null 2>&1 || true
             wineserver -w
+            # wineboot links Desktop, Documents and the other shell folders
+            # to the user's real home folder: shortcuts and files our
+            # programs write there must stay inside the prefix.
+            find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l 2>/dev/null |
+                while read -r link; do rm -f "$link" && mkdir -p "$link"; done
         fi
     ) 9>"$WINEPREFIX.lock"
 fi
