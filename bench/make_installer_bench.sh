@@ -27,9 +27,12 @@ make_corpus() {
 }
 [ -f large/payload/random.bin ] || make_corpus
 
-# A stand-in stub: an executable's first bytes and the web-address slot.
+# A stand-in stub: an executable's first bytes, the web-address slot and the
+# password's verifier (a salt, and SHA-256 of the salt and the password).
 slot='THE_URL:http://www.bench.example/'
-{ printf 'MZ'; head -c 4000 /dev/zero; printf '%s' "$slot"; head -c $((100 - ${#slot})) /dev/zero; } >stub.exe
+{ printf 'MZ'; head -c 4000 /dev/zero; printf '%s' "$slot"; head -c $((100 - ${#slot})) /dev/zero
+  printf 'PASSWORD_SHA256:0123456789abcdef:%s' "$(printf '0123456789abcdef%s' "$password" | sha256sum | cut -c1-64)"
+  head -c 8 /dev/zero; } >stub.exe
 
 fresh_out() { rm -f out.exe out.zip; }
 

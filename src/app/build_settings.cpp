@@ -25,6 +25,13 @@ constexpr std::array<char, kWebAddressSlotSize> MakeSlot() {
 extern const std::array<char, kWebAddressSlotSize> kWebAddressSlot;
 [[gnu::used]] const std::array<char, kWebAddressSlotSize> kWebAddressSlot = MakeSlot();
 
+// The password's verifier: "PASSWORD_SHA256:", a salt, ":" and SHA-256 of the
+// salt followed by the password, in hexadecimal. The packer finds it by its
+// marker and refuses a password that does not match it, so a package is
+// never sealed with a password this stub cannot open. Kept like the slot.
+extern const char kPasswordVerifier[];
+[[gnu::used]] const char kPasswordVerifier[] = STUB_PASSWORD_VERIFIER;
+
 std::string ArchivePassword() { return STUB_ARCHIVE_PASSWORD; }
 
 std::string DistributorWebAddress() { return std::string(kBuiltAddress); }

@@ -26,14 +26,18 @@ pass() { echo "ok   $*"; }
 pack() { "${emulator[@]}" "$tool" "$@"; }
 stubzip() { "${emulator[@]}" "$stubzip_program" "$@"; }
 
+# verifier SALT PASSWORD: the password's verifier as a stub carries it.
+verifier() { printf 'PASSWORD_SHA256:%s:%s' "$1" "$(printf '%s%s' "$1" "$2" | sha256sum | cut -c1-64)"; }
 if [ -z "$stub" ]; then
     stub=$scratch/stand-in.exe
+    password='S3cret pw'
     slot='THE_URL:http://www.built.example/'
     { printf 'MZ'; head -c 200 /dev/zero; printf '%s' "$slot"; head -c $((100 - ${#slot})) /dev/zero
-      printf 'rest of the stub'; } >"$stub"
+      printf 'rest of the stub'; verifier 0123456789abcdef "$password"; head -c 8 /dev/zero; } >"$stub"
+else
+    password=$(sed -n 's/^password=//p' "$(dirname "$stub")/installer.settings")
 fi
 cp "$stub" build/installer.exe
-password='S3cret pw'
 printf 'password=%s\n' "$password" >build/installer.settings
 
 # A package with every part: a deflated text, an incompressible file that is
@@ -196,6 +200,9 @@ refusals=(
     "a name that is not UTF-8|echo x >pkg/payload/docs/$(printf 'caf\xe9').txt|not UTF-8"
     "names that differ in letter case only|echo x >pkg/payload/README.txt|only in letter case"
     "a password other than the build's|password=other|differs from the password"
+    "a password the stub does not hold|stub-password=Wrong|--password is not the password"
+    "a settings file of another build|settings=other|installer.settings is not the one"
+    "a stub without a password verifier|stub=unverified|carries no password verifier"
     "a program to start that is not in the payload|sed -i '6s/tool/tools/' pkg/control.dat|line 6 (the program to start)"
     "a shortcut icon that is not in the payload|rm pkg/payload/bin/tool.ico|line 4 (the shortcut's icon)"
     "a destination folder without its backslash|sed -i '3s/Quillon\\\\/Quillon/' pkg/control.dat|does not end with a backslash"
@@ -204,13 +211,19 @@ refusals=(
     "a fixed time that is no time|mtime=yesterday|--mtime takes"
 )
 printf 'MZ not ours' >plain.exe
+# The stub with its verifier's digest spoilt.
+LC_ALL=C sed 's/PASSWORD_SHA256:/PASSWORD_SHA256;/' build/installer.exe >unverified.exe
 for row in "${refusals[@]}"; do
     IFS='|' read -r name change words <<<"$row"
     # Windows gives every file name in UTF-16, so there no name fails to be UTF-8.
     [[ $name == "a name that is not UTF-8" && ${#emulator[@]} -gt 0 ]] && continue
     make_package
+    printf 'password=%s\n' "$password" >build/installer.settings
     args=(--build-dir build)
     case $change in
+    stub-password=*) args=(--stub build/installer.exe --password "${change#stub-password=}") ;;
+    settings=*) printf 'password=%s\n' "${change#settings=}" >build/installer.settings ;;
+    stub=unverified) args+=(--stub unverified.exe) ;;
     url=*) args+=(--url "${change#url=}") ;;
     stub=plain) args+=(--stub plain.exe) ;;
     stub=packed) args+=(--stub first.exe) ;;

@@ -49,7 +49,8 @@ const char kUsageText[] =
     "media/, payload/).\n"
     "  --build-dir DIR   a built tree holding installer.exe and installer.settings\n"
     "  --stub FILE       the installer stub (default: installer.exe of --build-dir)\n"
-    "  --password TEXT   the archive password (default: the one the stub was built with)\n"
+    "  --password TEXT   the archive password, the one the stub was built with\n"
+    "                    (default: the one installer.settings of --build-dir names)\n"
     "  --url ADDRESS     web address for the banner, at most 92 characters\n"
     "  --level N         Deflate level, 0 (store) to 9 (default 6)\n"
     "  --mtime TIME      time stamp of every member, seconds since 1970 or\n"
@@ -206,6 +207,16 @@ void Tally(const std::vector<TWrittenMember>& members, TSummary& summary, const 
 int Run(const TOptions& options) {
     const TSettings settings = ResolveSettings(options);
     TStub stub = ReadStub(settings.stubPath);
+    // Checked against the stub itself: a settings file may belong to another
+    // build, and an installer sealed with a password its stub does not hold
+    // could open none of its members.
+    if (!StubHoldsPassword(stub, settings.password))
+        throw EPackError((options.password ? "--password is not the password "
+                                           : "the password of " + *options.buildDir +
+                                                 "/installer.settings is not the one ") +
+                         settings.stubPath +
+                         " was built with; its installer could not open the archive (give the stub's password, or "
+                         "rebuild the stub with -DSTUB_ARCHIVE_PASSWORD)");
     if (options.url) PatchWebAddress(stub, *options.url);
 
     const std::string& output = options.positional[1];

@@ -9,10 +9,15 @@
 #include "archive/format/zip_records.h"
 #include "platform/little_endian.h"
 #include "pack_error.h"
+#include "sha256.h"
 
 namespace {
 
 constexpr std::string_view kUrlMarker = "THE_URL:";
+// The verifier: the marker, the salt in hexadecimal, ":", the digest.
+constexpr std::string_view kVerifierMarker = "PASSWORD_SHA256:";
+constexpr size_t kDigestDigits = 64;
+constexpr size_t kMaxSaltDigits = 64;
 
 bool Printable(uint8_t c) { return c >= 32 && c < 127; }
 
@@ -29,6 +34,35 @@ bool IsSlot(const std::vector<uint8_t>& bytes, size_t at) {
     }
     return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.begin() + static_cast<std::ptrdiff_t>(end),
                        [](uint8_t c) { return c == 0; });
+}
+
+bool IsHexDigit(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// Reads the verifier at the marker: false when the bytes there are not laid
+// out as one.
+bool ReadVerifier(const std::vector<uint8_t>& bytes, size_t at, TStub& stub) {
+    size_t i = at + kVerifierMarker.size();
+    std::string salt;
+    while (i < bytes.size() && IsHexDigit(bytes[i]) && salt.size() <= kMaxSaltDigits) salt += static_cast<char>(bytes[i++]);
+    if (salt.empty() || salt.size() > kMaxSaltDigits || i >= bytes.size() || bytes[i] != ':') return false;
+    ++i;
+    if (bytes.size() - i < kDigestDigits + 1) return false;
+    std::string digest(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(i + kDigestDigits));
+    if (!std::all_of(digest.begin(), digest.end(), [](char c) { return IsHexDigit(static_cast<uint8_t>(c)); }) ||
+        bytes[i + kDigestDigits] != 0)
+        return false;
+    stub.VerifierSalt = salt;
+    stub.VerifierDigest = digest;
+    return true;
+}
+
+// Every position of the text in the bytes.
+std::vector<size_t> FindAll(const std::vector<uint8_t>& bytes, std::string_view text) {
+    std::vector<size_t> found;
+    for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), text.begin(), text.end())) != bytes.end(); ++it)
+        found.push_back(static_cast<size_t>(it - bytes.begin()));
+    return found;
 }
 
 uint32_t LE32At(const std::vector<uint8_t>& bytes, size_t at) {
@@ -71,16 +105,19 @@ TStub ReadStub(const std::string& path) {
         throw EPackError(path + " is not a Windows executable");
 
     std::vector<size_t> slots;
-    const auto marker = kUrlMarker;
-    for (auto it = stub.Bytes.begin();
-         (it = std::search(it, stub.Bytes.end(), marker.begin(), marker.end())) != stub.Bytes.end(); ++it) {
-        const size_t at = static_cast<size_t>(it - stub.Bytes.begin());
+    for (size_t at : FindAll(stub.Bytes, kUrlMarker))
         if (IsSlot(stub.Bytes, at)) slots.push_back(at);
-    }
     if (slots.empty())
         throw EPackError(path + " has no THE_URL: slot; is it an installer stub of this project?");
     if (slots.size() > 1) throw EPackError(path + " has more than one THE_URL: slot; refusing to guess");
     stub.SlotOffset = slots.front();
+
+    int verifiers = 0;
+    for (size_t at : FindAll(stub.Bytes, kVerifierMarker)) verifiers += ReadVerifier(stub.Bytes, at, stub) ? 1 : 0;
+    if (verifiers == 0)
+        throw EPackError(path + " carries no password verifier (PASSWORD_SHA256:); is it an installer stub of this "
+                                "project, built by this version?");
+    if (verifiers > 1) throw EPackError(path + " carries more than one password verifier; refusing to guess");
 
     // A bare stub holds no end-record signature (the reader builds it at run
     // time): one here means an archive is attached already.
@@ -90,6 +127,10 @@ TStub ReadStub(const std::string& path) {
         throw EPackError(path + " carries an archive already; give the bare stub (installer.exe of a build tree)");
     stub.Signed = HasCertificateTable(stub.Bytes);
     return stub;
+}
+
+bool StubHoldsPassword(const TStub& stub, const std::string& password) {
+    return Sha256Hex(stub.VerifierSalt + password) == stub.VerifierDigest;
 }
 
 void PatchWebAddress(TStub& stub, const std::string& address) {
