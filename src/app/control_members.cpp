@@ -21,29 +21,39 @@ void TForm1::LoadControlMembers(std::unique_ptr<TZipArchive> archive) {
             UnzipHelper(a, item, stream);
         };
         archive->Password = ArchivePassword();
+        // A control member that does not decode (sealed with another
+        // password, or its bytes spoilt) leaves nothing to show: the
+        // installer is damaged, as a download cut short is, and ends before
+        // anything is written.
+        bool undecodable = false;
+        archive->ItemFailed = [&undecodable](TArchive&, TArchiveItem&, uint8_t, uint8_t, int) {
+            undecodable = true;
+        };
+        auto extract = [&](const char* name, TMemoryStream& target) {
+            archive->ExtractMemberToStream(name, &target);
+            target.SetPosition(0);
+            return !undecodable;
+        };
 
         TMemoryStream qrvi;
-        archive->ExtractMemberToStream("qrvi.zip", &qrvi);
-        qrvi.SetPosition(0);
+        TMemoryStream eula;
+        TMemoryStream control;
+        TMemoryStream background;
+        if (!extract("qrvi.zip", qrvi) || !extract("eula.txt", eula) || !extract("control.dat", control) ||
+            (formbackPresent_ && !extract("formback.jpg", background))) {
+            ReportDamagedInstaller();
+            return;
+        }
         qrvi.SaveToFile(BesideExe("qrvi.zip"));
 
-        TMemoryStream eula;
-        archive->ExtractMemberToStream("eula.txt", &eula);
-        eula.SetPosition(0);
         Memo1.LoadFromStream(eula);
 
-        TMemoryStream control;
-        archive->ExtractMemberToStream("control.dat", &control);
-        control.SetPosition(0);
         controlList_ = std::make_unique<TStringList>();
         controlList_->LoadFromStream(control);
 
         Msg.SetCaption(MessageText(controlList_.get()));
 
         if (formbackPresent_) {
-            TMemoryStream background;
-            archive->ExtractMemberToStream("formback.jpg", &background);
-            background.SetPosition(0);
             imgio.LoadFromStream(background);
         } else if (!LoadBuiltInPicture()) {
             Application().ShowError("Cant load resource!");

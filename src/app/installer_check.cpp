@@ -20,7 +20,11 @@ bool TForm1::InstallerDamaged() {
         return false;
     }
     if (integrity != TIntegrity::Damaged) return false;
+    ReportDamagedInstaller();
+    return true;
+}
+
+void TForm1::ReportDamagedInstaller() {
     Application().ShowError("This installer is damaged. Please download it again.");
     Application().Terminate();
-    return true;
 }

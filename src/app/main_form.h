@@ -97,8 +97,11 @@ public:
 private:
     void LayOut();
     void Connect();
-    // Reports a damaged installer and asks the application to end.
+    // Checks the archive against its integrity record; a damaged installer
+    // is reported and the application asked to end.
     bool InstallerDamaged();
+    // Tells the user the installer is damaged and asks the application to end.
+    void ReportDamagedInstaller();
     void TakeNoArchivePath();
     void LoadControlMembers(std::unique_ptr<TZipArchive> archive);
     bool LoadBuiltInPicture();

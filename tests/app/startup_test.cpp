@@ -228,22 +228,46 @@ TEST_F(InstallerTest, FailingStartUpStepIsReportedAndEndsTheInstaller) {
     }
 }
 
-TEST_F(InstallerTest, MembersUnderAnotherPasswordComeUpEmpty) {
-    std::vector<ZipMember> members;
-    for (const char* name : {"control.dat", "eula.txt", "qrvi.zip"}) {
-        ZipMember member = StoredMember(name, ToBytes("text"));
+// Control members that do not decode (sealed with another password, or
+// spoilt) make a damaged installer: it says so, ends and writes nothing.
+TEST_F(InstallerTest, UndecodableControlMembersReportADamagedInstaller) {
+    auto underAnotherPassword = [](ZipMember member) {
         member.password = "another password";
-        members.push_back(member);
+        return member;
+    };
+    const std::vector<ZipMember> sound = Package(DefaultControl());
+    std::vector<ZipMember> allForeign;
+    for (const ZipMember& member : sound) allForeign.push_back(underAnotherPassword(member));
+    std::vector<ZipMember> foreignEula = sound;
+    foreignEula[1] = underAnotherPassword(foreignEula[1]);
+    std::vector<ZipMember> foreignBackground = sound;
+    foreignBackground.push_back(underAnotherPassword(Sealed("formback.jpg", HeadlessJpeg(10, 10))));
+    std::vector<ZipMember> spoiltControl = sound;
+    spoiltControl[0].crc ^= 1;
+    const struct {
+        const char* name;
+        std::vector<ZipMember> members;
+    } cases[] = {
+        {"every member under another password", allForeign},
+        {"the agreement under another password", foreignEula},
+        {"the background under another password", foreignBackground},
+        {"the control file's CRC-32 spoilt", spoiltControl},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFolder(c.name);
+        host_.Dialogs.clear();
+        WriteInstaller(c.members);
+        TForm1& form = Start();
+        ASSERT_EQ(host_.Dialogs.size(), 1u);
+        EXPECT_EQ(host_.Dialogs[0], (TDialog{TDialogKind::Error, "This installer is damaged. Please download it again.",
+                                             "Error", mbOK | mbIconError}));
+        EXPECT_TRUE(app_->Terminated());
+        EXPECT_FALSE(FileExists(Beside("qrvi.zip")));
+        EXPECT_EQ(form.ControlList(), nullptr);
+        EXPECT_EQ(form.Memo1.Lines().Count(), 0);
+        EXPECT_FALSE(form.SpeedButton1.Enabled());
     }
-    WriteInstaller(members);
-    TForm1& form = Start();
-    // No message for the members themselves: the agreement and the control
-    // list come up empty. The media archive written from what was extracted
-    // is then reported by the toolkit, and the window stays.
-    EXPECT_EQ(form.Memo1.Lines().Count(), 0);
-    EXPECT_EQ(form.ControlList()->Count(), 0);
-    EXPECT_FALSE(app_->Terminated());
-    for (const TDialog& dialog : host_.Dialogs) EXPECT_EQ(dialog.Kind, TDialogKind::Exception) << dialog.Text;
 }
 
 // A package glued to the stub by a plain file copy keeps the offsets the
