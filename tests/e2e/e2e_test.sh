@@ -148,9 +148,11 @@ no-control)
         exit absent=qrvi.zip absent=tmp
     ;;
 damaged)
-    # A download cut at half its size and one with a flipped byte in a
-    # member's data: each says it is damaged before anything is written,
-    # next to itself or in the destination folder.
+    # A download cut at half its size, one with a flipped byte in a member's
+    # data, and a package sealed with a password the stub does not hold
+    # (glued by a plain copy, since the packer refuses such a password): each
+    # says it is damaged before anything is written, next to itself or in
+    # the destination folder.
     # A payload larger than the stub, so that half the file ends inside the
     # archive (a cut inside the stub leaves no program Windows would start).
     copy_sample "$case_dir/package"
@@ -158,14 +160,20 @@ damaged)
     pack --build-dir "$build" "$case_dir/package" "$case_dir/intact.exe"
     dest=$WINEPREFIX/drive_c/Quillon/Sample
     rm -rf "$WINEPREFIX/drive_c/Quillon"
-    for damage in truncated flipped; do
+    mkdir -p "$case_dir/foreign-members"
+    cp "$source_dir/examples/sample/control.dat" "$source_dir/examples/sample/eula.txt" "$case_dir/foreign-members/"
+    (cd "$source_dir/examples/sample/media" && zip -q -X -P "another $password" "$case_dir/foreign-members/qrvi.zip" ./*)
+    (cd "$case_dir/foreign-members" && zip -q -X -P "another $password" ../foreign.zip control.dat eula.txt qrvi.zip)
+    for damage in truncated flipped foreign; do
         mkdir -p "$case_dir/$damage"
         installer=$case_dir/$damage/setup.exe
         if [ $damage = truncated ]; then
             head -c $(( $(stat -c %s "$case_dir/intact.exe") / 2 )) "$case_dir/intact.exe" >"$installer"
-        else
+        elif [ $damage = flipped ]; then
             cp "$case_dir/intact.exe" "$installer"
             damage_member "$installer" readme.txt
+        else
+            cat "$build/installer.exe" "$case_dir/foreign.zip" >"$installer"
         fi
         drive "start=$(windows_path "$installer")" \
             "dialog=This installer is damaged. Please download it again." \
