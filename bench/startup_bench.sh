@@ -9,7 +9,8 @@
 #
 # usage: bench/startup_bench.sh BUILD_DIR ARCH WORKDIR [RUNS]
 #   BUILD_DIR  a Windows build tree with installer.exe, make-installer.exe and
-#              tests/e2e_driver.exe built
+#              tests/e2e_driver.exe built (and bench/startup_phases_bench.exe
+#              for the phases)
 #   ARCH       its width, win32 or win64 (which Wine runs it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -70,8 +71,21 @@ time_to_window() {
     echo "$best"
 }
 
+# Where the time goes, phase by phase, without a window (the build's
+# bench/startup_phases_bench.exe, where the tree has it): the same code under
+# the same Wine.
+phases=$build/bench/startup_phases_bench.exe
+if [ -f "$phases" ]; then
+    for size in small large; do
+        echo "phases of the $size installer:"
+        (cd "$work/$size" && wine "$phases" "$(windows_path "$work/$size/setup.exe")" "$runs" 2>/dev/null | tr -d '\r')
+        rm -rf "$work/$size/qrvi.zip" "$work/$size/tmp"
+    done
+fi
+
 small=$(time_to_window small)
 large=$(time_to_window large)
-printf 'start to agreement (%s under Wine, best of %s): sample %s s, with 10,000 files and 500 MB more %s s (%s MB installer): the package adds %s s\n' \
+printf 'start to agreement (%s under Wine, best of %s): sample %s s, with 10,000 files and 500 MB more %s s (%s MB installer): the package adds %s s, %s times the sample'"'"'s\n' \
     "$arch" "$runs" "$small" "$large" "$(($(stat -c %s "$work/large/setup.exe") >> 20))" \
-    "$(awk -v a="$large" -v b="$small" 'BEGIN { printf "%.2f", a - b }')"
+    "$(awk -v a="$large" -v b="$small" 'BEGIN { printf "%.2f", a - b }')" \
+    "$(awk -v a="$large" -v b="$small" 'BEGIN { printf "%.2f", a / b }')"
