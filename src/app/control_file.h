@@ -11,8 +11,10 @@
 #include "platform/ascii_case.h"
 #include "platform/string_list.h"
 
-// Line indices. Line 0 is not read by the installation run; the product's
-// entry in the list of installed programs takes its name from there.
+// Line indices, counted from 0. What users read (the README, the packer's
+// messages) counts from 1 as a text editor does: index 5 is "control.dat
+// line 6". Line 0 is not read by the installation run; the product's entry
+// in the list of installed programs takes its name from there.
 inline constexpr int kProductNameLine = 0;     // the product's name
 inline constexpr int kDriveLine = 1;           // drive to preselect
 inline constexpr int kFolderLine = 2;          // destination folder below the drive root
