@@ -36,7 +36,7 @@ ninja -j2 -C "$native" inflate_bench catalogue_bench stubzip >/dev/null
 case $windows in win32) processor=i686 ;; *) processor=x86_64 ;; esac
 [ -f "$wintree/build.ninja" ] ||
     cmake -S "$root" -B "$wintree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$processor.cmake" >/dev/null
-ninja -j2 -C "$wintree" inflate_bench installer make-installer e2e_driver >/dev/null
+ninja -j2 -C "$wintree" inflate_bench startup_phases_bench installer make-installer e2e_driver >/dev/null
 echo "ok"
 
 # One corpus and one set of streams for every decoder and both builds.
