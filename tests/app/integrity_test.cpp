@@ -11,16 +11,17 @@ constexpr size_t kStubSize = 64;
 constexpr size_t kArchiveStart = kStubSize + kIntegrityRecordSize;
 
 // Stub bytes, the record and the archive, sealed as the packer seals them.
-Bytes SealedInstaller(const std::vector<ZipMember>& members) {
-    Bytes prefix = ToBytes(std::string(kStubSize, 'S'));
-    prefix.resize(kArchiveStart);
+Bytes SealedInstaller(const std::vector<ZipMember>& members, size_t stubSize = kStubSize) {
+    const size_t archiveStart = stubSize + kIntegrityRecordSize;
+    Bytes prefix = ToBytes(std::string(stubSize, 'S'));
+    prefix.resize(archiveStart);
     ZipBuilder builder;
     builder.Prefix(prefix);
     for (const ZipMember& member : members) builder.Add(member);
     Bytes file = builder.Build();
     const auto record =
-        IntegrityRecord(file.size() - kArchiveStart, Crc32Of(file.data() + kArchiveStart, file.size() - kArchiveStart));
-    std::copy(record.begin(), record.end(), file.begin() + kStubSize);
+        IntegrityRecord(file.size() - archiveStart, Crc32Of(file.data() + archiveStart, file.size() - archiveStart));
+    std::copy(record.begin(), record.end(), file.begin() + static_cast<std::ptrdiff_t>(stubSize));
     return file;
 }
 
@@ -62,6 +63,21 @@ TEST_F(IntegrityTest, InstallerWithoutRecordStartsAsAlways) {
     file.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
     EXPECT_EQ(CheckIntegrity(file), TIntegrity::NoRecord);
     ExpectStartsAsAlways(Start());
+}
+
+// The search reads the file in pieces; a record is found wherever it lies,
+// across the seams of pieces of any power of two from 64 KiB to 1 MiB too.
+TEST_F(IntegrityTest, RecordIsFoundAcrossTheSearchsPieces) {
+    const std::vector<ZipMember> members = Package(DefaultControl());
+    for (size_t seam = size_t{1} << 16; seam <= size_t{1} << 20; seam <<= 1) {
+        for (size_t before : {size_t{1}, size_t{4}, size_t{7}, size_t{8}, size_t{12}, size_t{20}}) {
+            SCOPED_TRACE("record " + std::to_string(before) + " bytes before " + std::to_string(seam));
+            const Bytes file = SealedInstaller(members, seam - before);
+            TMemoryStream stream;
+            stream.WriteBuffer(file.data(), static_cast<int32_t>(file.size()));
+            EXPECT_EQ(CheckIntegrity(stream), TIntegrity::Intact);
+        }
+    }
 }
 
 // The magic alone, as the stub's own data holds it, is no record.

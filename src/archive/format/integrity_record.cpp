@@ -18,7 +18,12 @@ constexpr uint8_t kMagic[] = {'Q', 'R', 'V', 'I', 'S', 'U', 'M', '1'};
 constexpr int kMagicSize = sizeof kMagic;
 constexpr uint8_t kLocalHeaderSignature[4] = {'P', 'K', 3, 4};
 constexpr int kEndRecordSize = 22;
-constexpr int32_t kChunk = 1 << 20;
+// One buffer serves the search and the check. A quarter megabyte reads as
+// fast as larger pieces, and it stays below the size from which the Windows
+// heap gives each block fresh pages of its own: under Wine the first touch
+// of each fresh page is dear, and two buffers of a megabyte cost start-up
+// tens of milliseconds before any byte was read, small installer or large.
+constexpr int32_t kChunk = 1 << 18;
 
 // Reads up to count bytes at position; returns how many came.
 int32_t ReadAt(TStream& file, int64_t position, uint8_t* buffer, int32_t count) {
@@ -34,8 +39,7 @@ int32_t ReadAt(TStream& file, int64_t position, uint8_t* buffer, int32_t count) 
 
 // The position of the first record followed by a local header, or of a
 // record the file ends within; -1 when there is none.
-int64_t FindRecord(TStream& file, int64_t size) {
-    std::vector<uint8_t> buffer(kChunk);
+int64_t FindRecord(TStream& file, int64_t size, std::vector<uint8_t>& buffer) {
     int64_t base = 0;
     while (base < size) {
         const int32_t held = ReadAt(file, base, buffer.data(), kChunk);
@@ -72,7 +76,8 @@ std::array<uint8_t, kIntegrityRecordSize> IntegrityRecord(uint64_t archiveLength
 
 TIntegrity CheckIntegrity(TStream& file) {
     const int64_t size = file.Size();
-    const int64_t position = FindRecord(file, size);
+    std::vector<uint8_t> buffer(kChunk);
+    const int64_t position = FindRecord(file, size, buffer);
     if (position < 0) return TIntegrity::NoRecord;
 
     uint8_t record[kIntegrityRecordSize];
@@ -83,7 +88,6 @@ TIntegrity CheckIntegrity(TStream& file) {
     const int64_t start = position + kIntegrityRecordSize;
     if (length < kEndRecordSize || length > static_cast<uint64_t>(size - start)) return TIntegrity::Damaged;
 
-    std::vector<uint8_t> buffer(kChunk);
     file.SetPosition(start);
     uint32_t crc = kCrc32Start;
     for (uint64_t left = length; left > 0;) {
