@@ -67,7 +67,7 @@ private:
     uint32_t crc_ = kCrc32Start;
 };
 
-uint32_t Run(TLzmaInput& input, TStream& dest, const TLzmaSettings& settings, std::unique_ptr<TLzmaDecoder>& owner,
+uint32_t Run(TLzmaInput& input, const TLzmaSettings& settings, std::unique_ptr<TLzmaDecoder>& owner,
              TChunkWriter& writer) {
     const uint8_t* next = input.Fill(input.Begin());
     LzmaCheck(input.Available(next) >= kHeaderSize, TLzmaDefect::HeaderTruncated);
@@ -131,7 +131,7 @@ uint32_t LzmaDecode(TStream& source, TStream& dest, const TLzmaSettings& setting
     std::unique_ptr<TLzmaDecoder> decoder;
     TChunkWriter writer(dest);
     try {
-        return Run(input, dest, settings, decoder, writer);
+        return Run(input, settings, decoder, writer);
     } catch (const EInternalLzmaError& error) {
         FlushQuietly(decoder, writer);
         throw ELzmaError(std::string(kLzmaErrorPrefix) + error.what() + ")");
