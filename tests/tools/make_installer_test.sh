@@ -85,8 +85,15 @@ if pack --build-dir build pkg out.exe >log 2>&1; then
     wanted+="docs/ docs/empty.txt docs/guide.txt docs/locked.txt empty/ readme.txt 日本語.txt "
     [ "$listing" = "$wanted" ] && pass "members in order, every folder with an entry" || fail "members: $listing"
     grep -q "files and .* folders" log && pass "a summary: $(grep folders log)" || fail "no summary: $(cat log)"
-    # LZMA by default, which Info-ZIP's unzip does not read: it checks the
-    # same package packed with Deflate.
+    # LZMA by default where the packer has liblzma (a packer without it says
+    # so and writes Deflate). Info-ZIP's unzip does not read LZMA: it checks
+    # the same package packed with Deflate.
+    default_method=14
+    if ! pack --build-dir build --method lzma --quiet pkg probe.exe >log 2>&1; then
+        grep -q "built without LZMA" log && pass "a packer without liblzma says so: $(cat log)" ||
+            fail "--method lzma: $(cat log)"
+        default_method=8
+    fi
     pack --build-dir build --method deflate --quiet pkg deflate.exe >log 2>&1 || fail "--method deflate: $(cat log)"
     test_log=$(unzip -t -P "$password" deflate.exe 2>&1)
     if [ $? -eq 0 ] && ! grep -q "extra bytes" <<<"$test_log"; then
@@ -127,9 +134,10 @@ z = zipfile.ZipFile(sys.argv[1]); z.setpassword(sys.argv[2].encode()); sys.exit(
 
     # stubzip's catalogue: the methods, and every file encrypted.
     methods=$(stubzip list out.exe | tr -d '\r' | awk -F'\t' '{print $1 "=" $4 $6}' | tr '\n' ' ')
-    [[ "$methods" == *"bin/tool.exe=0E"* && "$methods" == *"docs/guide.txt=14E"* && "$methods" == *"bin/=0-"* &&
-        "$methods" == *"docs/empty.txt=0E"* ]] &&
-        pass "incompressible files stored, others in LZMA, folders plain" || fail "methods: $methods"
+    [[ "$methods" == *"bin/tool.exe=0E"* && "$methods" == *"docs/guide.txt=${default_method}E"* &&
+        "$methods" == *"bin/=0-"* && "$methods" == *"docs/empty.txt=0E"* ]] &&
+        pass "incompressible files stored, others compressed (method $default_method), folders plain" ||
+        fail "methods: $methods"
     methods=$(stubzip list deflate.exe | tr -d '\r' | awk -F'\t' '{print $1 "=" $4 $6}' | tr '\n' ' ')
     [[ "$methods" == *"bin/tool.exe=0E"* && "$methods" == *"docs/guide.txt=8E"* ]] &&
         pass "--method deflate deflates" || fail "deflate methods: $methods"
