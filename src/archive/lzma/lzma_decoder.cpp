@@ -135,6 +135,25 @@ struct TRange {
     }
 };
 
+// What an out-of-line step decoded, with the range decoder as it left it.
+// The range decoder goes in and out by value so that the run's copy never
+// has its address taken and stays in registers.
+struct TDecoded {
+    TRange rc;
+    uint32_t value;
+};
+
+// Lengths and distances are decoded once per match, not per bit: out of line
+// they cost little time, and the run and AtMarker share one copy.
+[[gnu::noinline]] TDecoded DecodeLength(TRange rc, TLengthProbabilities& p, uint32_t positionState) {
+    const uint32_t length = rc.Length(p, positionState);
+    return {rc, length};
+}
+[[gnu::noinline]] TDecoded DecodeDistance(TRange rc, TLzmaDecoder::TProbabilities& p, uint32_t length) {
+    const uint32_t distance = rc.Distance(p, length);
+    return {rc, distance};
+}
+
 }  // namespace
 
 TLzmaDecoder::TLzmaDecoder(const TLzmaProperties& properties, uint32_t windowSize)
@@ -231,9 +250,12 @@ TLzmaDecoder::TStop TLzmaDecoder::Run(const uint8_t*& next, const uint8_t* input
         }
 
         if (rc.Bit(p.isRep[state]) == 0) {
-            length = rc.Length(p.length, positionState);
+            const TDecoded decodedLength = DecodeLength(rc, p.length, positionState);
+            length = decodedLength.value;
             state = state < kLiteralStates ? 7 : 10;
-            const uint32_t distance = rc.Distance(p, length);
+            const TDecoded decodedDistance = DecodeDistance(decodedLength.rc, p, length);
+            rc = decodedDistance.rc;
+            const uint32_t distance = decodedDistance.value;
             if (distance == kEndMarkerDistance) {
                 length = 0;
                 stop = TStop::Marker;
@@ -249,7 +271,9 @@ TLzmaDecoder::TStop TLzmaDecoder::Run(const uint8_t*& next, const uint8_t* input
                 state = state < kLiteralStates ? 9 : 11;
                 length = 1;
             } else {
-                length = rc.Length(p.repLength, positionState);
+                const TDecoded decoded = DecodeLength(rc, p.repLength, positionState);
+                rc = decoded.rc;
+                length = decoded.value;
                 state = state < kLiteralStates ? 8 : 11;
             }
         } else {
@@ -267,7 +291,9 @@ TLzmaDecoder::TStop TLzmaDecoder::Run(const uint8_t*& next, const uint8_t* input
             }
             rep1 = rep0;
             rep0 = distance;
-            length = rc.Length(p.repLength, positionState);
+            const TDecoded decoded = DecodeLength(rc, p.repLength, positionState);
+            rc = decoded.rc;
+            length = decoded.value;
             state = state < kLiteralStates ? 8 : 11;
         }
         // Every distance is checked where it is used: the repeated ones start
@@ -297,8 +323,10 @@ bool TLzmaDecoder::AtMarker(const uint8_t*& next) {
     const uint32_t positionState = static_cast<uint32_t>(Produced()) & pbMask_;
     bool marker = false;
     if (rc.Bit(p.isMatch[state_][positionState]) != 0 && rc.Bit(p.isRep[state_]) == 0) {
-        const uint32_t length = rc.Length(p.length, positionState);
-        marker = rc.Distance(p, length) == kEndMarkerDistance;
+        const TDecoded length = DecodeLength(rc, p.length, positionState);
+        const TDecoded distance = DecodeDistance(length.rc, p, length.value);
+        rc = distance.rc;
+        marker = distance.value == kEndMarkerDistance;
     }
     next = rc.next;
     range_ = rc.range;
