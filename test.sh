@@ -86,9 +86,49 @@ for seed in (1, 2):
 PYTHON
 }
 
+# The LZMA target starts from members that 7zz and python3 write (with and
+# without the end marker's flag, lc/lp/pb other than the defaults), each
+# behind the four settings bytes the target reads.
+seed_lzma_corpus() {
+    mkdir -p "$1"
+    local work
+    work=$(mktemp -d)
+    python3 - "$work" <<'PYTHON' || return 1
+import os, random, sys
+r = random.Random(41)
+words = "range coder literal match distance length state dictionary".split()
+text = " ".join(r.choice(words) for _ in range(3000)).encode()
+for name, data in (("text.txt", text), ("mixed.bin", r.randbytes(2000) + text[:5000] + bytes(3000))):
+    open(os.path.join(sys.argv[1], name), "wb").write(data)
+PYTHON
+    (cd "$work" &&
+        7zz a -tzip -mm=LZMA 7zz.zip text.txt mixed.bin >/dev/null &&
+        7zz a -tzip -mm=LZMA:lc=0:lp=2:pb=0 7zz-lc0.zip text.txt mixed.bin >/dev/null &&
+        python3 -c 'import zipfile; z = zipfile.ZipFile("python.zip", "w", zipfile.ZIP_LZMA); z.write("text.txt"); z.write("mixed.bin"); z.close()') ||
+        return 1
+    python3 - "$work" "$1" <<'PYTHON'
+import os, sys, zipfile
+work, corpus = sys.argv[1:]
+for archive in ("7zz.zip", "7zz-lc0.zip", "python.zip"):
+    path = os.path.join(work, archive)
+    z = zipfile.ZipFile(path)
+    raw = open(path, "rb").read()
+    for info in z.infolist():
+        name_length, extra_length = int.from_bytes(raw[info.header_offset + 26:info.header_offset + 28], "little"), \
+            int.from_bytes(raw[info.header_offset + 28:info.header_offset + 30], "little")
+        start = info.header_offset + 30 + name_length + extra_length
+        data = raw[start:start + info.compress_size]
+        settings = bytes([info.flag_bits & 2 and 1]) + info.file_size.to_bytes(3, "little")
+        with open(os.path.join(corpus, "seed-%s-%s" % (archive, info.filename)), "wb") as f:
+            f.write(settings + data)
+PYTHON
+    rm -rf "$work"
+}
+
 run_fuzz_targets() {
     local corpus status=0
     seed_inflate_corpus build/fuzz/corpus/inflate_fuzz || status=1
+    seed_lzma_corpus build/fuzz/corpus/lzma_fuzz || status=1
     for target in build/fuzz/fuzz/*_fuzz; do
         [ -x "$target" ] || continue
         corpus=build/fuzz/corpus/$(basename "$target")

@@ -32,7 +32,7 @@ section() { printf '\n== %s\n' "$*"; }
 
 section "Building (native Release and the $windows tree)"
 [ -f "$native/build.ninja" ] || cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -j2 -C "$native" inflate_bench catalogue_bench stubzip >/dev/null
+ninja -j2 -C "$native" inflate_bench lzma_bench catalogue_bench stubzip >/dev/null
 case $windows in win32) processor=i686 ;; *) processor=x86_64 ;; esac
 [ -f "$wintree/build.ninja" ] ||
     cmake -S "$root" -B "$wintree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$processor.cmake" >/dev/null
@@ -45,6 +45,9 @@ corpus=$work/corpus
 
 section "Inflate + CRC-32, native ($(uname -m)): times"
 "$native/bench/inflate_bench" --corpus="$corpus" --work="$work/inflate" "${quick_flag[@]}"
+
+section "LZMA + CRC-32, native ($(uname -m)): against liblzma"
+"$native/bench/lzma_bench" --seconds="$([ "$quick" = 1 ] && echo 1 || echo 3)"
 
 section "Inflate + CRC-32, native: instructions per output byte (callgrind)"
 # valgrind counts each step of a `rep movsb` as an instruction, so the C

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev   # native, sanitizer and fuzz builds
     googletest zlib1g-dev                            # unit tests; zlib for the packer and benchmarks
+    liblzma-dev                                      # LZMA for the packer; a peer of the benchmarks
     libdeflate-dev valgrind                          # a peer and instruction counts of the benchmarks
     g++-mingw-w64-i686 g++-mingw-w64-x86-64          # the 32-bit and 64-bit Windows builds
     libz-mingw-w64-dev                               # zlib for the Windows packer

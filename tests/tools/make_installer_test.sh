@@ -89,18 +89,33 @@ if pack --build-dir build pkg out.exe >log 2>&1; then
     wanted+="docs/ docs/empty.txt docs/guide.txt docs/locked.txt empty/ readme.txt 日本語.txt "
     [ "$listing" = "$wanted" ] && pass "members in order, every folder with an entry" || fail "members: $listing"
     grep -q "files and .* folders" log && pass "a summary: $(grep folders log)" || fail "no summary: $(cat log)"
-    test_log=$(unzip -t -P "$password" out.exe 2>&1)
+    # LZMA by default where the packer has liblzma (a packer without it says
+    # so and writes Deflate). Info-ZIP's unzip does not read LZMA: it checks
+    # the same package packed with Deflate.
+    default_method=14
+    if ! pack --build-dir build --method lzma --quiet pkg probe.exe >log 2>&1; then
+        grep -q "built without LZMA" log && pass "a packer without liblzma says so: $(cat log)" ||
+            fail "--method lzma: $(cat log)"
+        default_method=8
+    fi
+    pack --build-dir build --method deflate --quiet pkg deflate.exe >log 2>&1 || fail "--method deflate: $(cat log)"
+    test_log=$(unzip -t -P "$password" deflate.exe 2>&1)
     if [ $? -eq 0 ] && ! grep -q "extra bytes" <<<"$test_log"; then
         pass "unzip tests every member with the build's password, offsets from the file's start"
     else
         fail "unzip -t: $test_log"
     fi
-    unzip -t -P wrong out.exe >/dev/null 2>&1 && fail "members open with a wrong password" ||
+    unzip -t -P wrong deflate.exe >/dev/null 2>&1 && fail "members open with a wrong password" ||
         pass "members are encrypted"
+    7zz t -p"$password" out.exe >log 2>&1 && grep -q "Everything is Ok" log &&
+        pass "7zz tests every LZMA member" || fail "7zz t: $(tail -5 log)"
+    python3 -c 'import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1]); z.setpassword(sys.argv[2].encode()); sys.exit(z.testzip() is not None)' \
+        out.exe "$password" && pass "python's zipfile reads every LZMA member" || fail "python's zipfile on out.exe"
 
     # Each reader unpacks the same tree, byte for byte.
     rm -rf by-unzip by-7zz by-stubzip
-    unzip -q -P "$password" out.exe -d by-unzip && rm by-unzip/qrvi.zip
+    unzip -q -P "$password" deflate.exe -d by-unzip && rm by-unzip/qrvi.zip
     7zz x -y -bso0 -bsp0 -p"$password" -oby-7zz out.exe >/dev/null && rm by-7zz/qrvi.zip
     stubzip extract out.exe by-stubzip -p "$password" >/dev/null && rm by-stubzip/qrvi.zip
     for reader in unzip 7zz stubzip; do
@@ -117,20 +132,24 @@ if pack --build-dir build pkg out.exe >log 2>&1; then
             pass "$reader keeps the read-only attribute" || fail "$reader: read-only attribute lost"
     done
 
-    [ "$(unzip -Z -T out.exe docs/empty.txt 2>/dev/null | awk '{print $(NF-1)}')" = 19800101.000000 ] &&
+    [ "$(unzip -Z -T deflate.exe docs/empty.txt 2>/dev/null | awk '{print $(NF-1)}')" = 19800101.000000 ] &&
         pass "a time before 1980 is stored as the format's first moment" ||
         fail "before 1980: $(unzip -Z -T out.exe docs/empty.txt 2>&1)"
 
     # stubzip's catalogue: the methods, and every file encrypted.
     methods=$(stubzip list out.exe | tr -d '\r' | awk -F'\t' '{print $1 "=" $4 $6}' | tr '\n' ' ')
-    [[ "$methods" == *"bin/tool.exe=0E"* && "$methods" == *"docs/guide.txt=8E"* && "$methods" == *"bin/=0-"* &&
-        "$methods" == *"docs/empty.txt=0E"* ]] &&
-        pass "incompressible files stored, others deflated, folders plain" || fail "methods: $methods"
+    [[ "$methods" == *"bin/tool.exe=0E"* && "$methods" == *"docs/guide.txt=${default_method}E"* &&
+        "$methods" == *"bin/=0-"* && "$methods" == *"docs/empty.txt=0E"* ]] &&
+        pass "incompressible files stored, others compressed (method $default_method), folders plain" ||
+        fail "methods: $methods"
+    methods=$(stubzip list deflate.exe | tr -d '\r' | awk -F'\t' '{print $1 "=" $4 $6}' | tr '\n' ' ')
+    [[ "$methods" == *"bin/tool.exe=0E"* && "$methods" == *"docs/guide.txt=8E"* ]] &&
+        pass "--method deflate deflates" || fail "deflate methods: $methods"
     stubzip test out.exe -p "$password" >/dev/null && pass "stubzip tests every member" ||
         fail "stubzip test: $(stubzip test out.exe -p "$password" 2>&1)"
 
     # The media archive, encrypted alike.
-    unzip -p -P "$password" out.exe qrvi.zip >inner.zip
+    unzip -p -P "$password" deflate.exe qrvi.zip >inner.zip
     rm -rf inner && unzip -q -P "$password" inner.zip -d inner && ! unzip -t -P wrong inner.zip >/dev/null 2>&1 &&
         same_tree pkg/media inner && pass "qrvi.zip holds the media, encrypted alike" ||
         fail "qrvi.zip: $(unzip -Z1 inner.zip 2>&1 | tr '\n' ' ')"
@@ -208,6 +227,7 @@ refusals=(
     "a destination folder without its backslash|sed -i '3s/Quillon\\\\/Quillon/' pkg/control.dat|does not end with a backslash"
     "an empty destination folder|sed -i '3s/.*/\r/' pkg/control.dat|destination folder) is empty"
     "a level out of range|level=12|--level takes 0"
+    "a method it does not write|method=bzip2|--method takes lzma or deflate"
     "a fixed time that is no time|mtime=yesterday|--mtime takes"
 )
 printf 'MZ not ours' >plain.exe
@@ -229,6 +249,7 @@ for row in "${refusals[@]}"; do
     stub=packed) args+=(--stub first.exe) ;;
     password=*) args+=(--password "${change#password=}") ;;
     level=*) args+=(--level "${change#level=}") ;;
+    method=*) args+=(--method "${change#method=}") ;;
     mtime=*) args+=(--mtime "${change#mtime=}") ;;
     *) eval "$change" ;;
     esac

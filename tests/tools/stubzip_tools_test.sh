@@ -88,6 +88,15 @@ make_archive python64.zip python3 -c 'import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     for name in ("a.txt", "docs/big.txt"):
         with open(name, "rb") as f, z.open(name, "w", force_zip64=True) as out: out.write(f.read())' "$made/python64.zip"
+# LZMA members (method 14) from 7-Zip, with its end marker, with lc/lp/pb
+# other than the defaults and encrypted, and from python3.
+make_archive 7zz-lzma.zip 7zz a -tzip -mm=LZMA "$made/7zz-lzma.zip" a.txt docs Straße 日本語.txt
+make_archive 7zz-lzma-eos.zip 7zz a -tzip -mm=LZMA:eos:lc=1:lp=1:pb=1 "$made/7zz-lzma-eos.zip" a.txt docs
+make_archive 7zz-lzma-encrypted.zip 7zz a -tzip -mm=LZMA -psecret "$made/7zz-lzma-encrypted.zip" a.txt docs
+make_archive python-lzma.zip python3 -c 'import sys, zipfile, os
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_LZMA) as z:
+    for root, dirs, files in sorted(os.walk(".")):
+        for f in sorted(files): z.write(os.path.join(root, f)[2:])' "$made/python-lzma.zip"
 # The archive glued behind a program by a plain file copy ("copy /b"), so its
 # offsets count from the start of the archive, not of the file.
 head -c 70000 /dev/zero | tr '\0' 'S' >"$work/stub.exe"
@@ -136,7 +145,16 @@ python64.zip python
 glued.exe unzip
 glued-7zz.exe python
 glued-zip64.exe unzip
+7zz-lzma.zip python
+7zz-lzma-eos.zip python
+python-lzma.zip python
 TABLE
+# Encrypted LZMA members: the password opens them, and their bytes are whole.
+"${stubzip[@]}" test "$made/7zz-lzma-encrypted.zip" -p secret >"$work/out/lzma-encrypted.txt" 2>&1 ||
+    fail "test 7zz-lzma-encrypted.zip: $(cat "$work/out/lzma-encrypted.txt")"
+"${stubzip[@]}" cat "$made/7zz-lzma-encrypted.zip" docs/big.txt -p secret | cmp -s - "$work/tree/docs/big.txt" ||
+    fail "cat of the encrypted LZMA member"
+checked=$((checked + 2))
 # Every name of the tree came out of the Unicode archives as it went in.
 for archive in zip.zip 7zz.zip python.zip; do
     for name in Straße/Größe.txt 日本語.txt; do
@@ -163,23 +181,21 @@ undecoded() {
     done
 }
 
-for method in BZip2 LZMA PPMd XZ; do
+for method in BZip2 PPMd XZ; do
     make_archive "7zz-$method.zip" 7zz a -tzip -mm=$method "$made/7zz-$method.zip" docs/big.txt
 done
 make_archive 7zz-aes.zip 7zz a -tzip -mem=AES256 -psecret "$made/7zz-aes.zip" docs/big.txt
-for method in BZIP2 LZMA; do
+for method in BZIP2; do
     make_archive "python-$method.zip" python3 -c 'import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w", getattr(zipfile, "ZIP_" + sys.argv[2])) as z: z.write("docs/big.txt")' \
         "$made/python-$method.zip" $method
 done
 while read -r archive words; do undecoded "$archive" "$words"; done <<'TABLE'
 7zz-BZip2.zip unsupported compression method 12 (bzip2)
-7zz-LZMA.zip unsupported compression method 14 (LZMA)
 7zz-PPMd.zip unsupported compression method 98 (PPMd)
 7zz-XZ.zip unsupported compression method 95 (XZ)
 7zz-aes.zip AES encryption is not supported
 python-BZIP2.zip unsupported compression method 12 (bzip2)
-python-LZMA.zip unsupported compression method 14 (LZMA)
 TABLE
 
 # ---- Zip64 beyond the 32-bit fields ------------------------------------------

@@ -8,7 +8,8 @@
 // installer.exe and installer.settings) or are given one by one.
 //
 //   make-installer [--build-dir DIR] [--stub FILE] [--password TEXT] [--url ADDRESS]
-//                  [--level 0-9] [--mtime TIME] [--quiet] PACKAGE_DIR OUTPUT
+//                  [--method lzma|deflate] [--level 0-9] [--mtime TIME] [--quiet]
+//                  PACKAGE_DIR OUTPUT
 //
 // Exit status: 0 written and read back, 1 refused or failed (nothing
 // written), 2 a wrong command line.
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "archive/format/integrity_record.h"
+#include "compressor.h"
 #include "control_check.h"
 #include "dos_time.h"
 #include "integrity_seal.h"
@@ -43,7 +45,8 @@ constexpr int kDefaultLevel = 6;
 
 const char kUsageText[] =
     "usage: make-installer [--build-dir DIR] [--stub FILE] [--password TEXT] [--url ADDRESS]\n"
-    "                      [--level 0-9] [--mtime TIME] [--quiet] PACKAGE_DIR OUTPUT\n"
+    "                      [--method lzma|deflate] [--level 0-9] [--mtime TIME] [--quiet]\n"
+    "                      PACKAGE_DIR OUTPUT\n"
     "\n"
     "Builds an installer from a package folder (control.dat, eula.txt, formback.jpg,\n"
     "media/, payload/).\n"
@@ -52,7 +55,8 @@ const char kUsageText[] =
     "  --password TEXT   the archive password, the one the stub was built with\n"
     "                    (default: the one installer.settings of --build-dir names)\n"
     "  --url ADDRESS     web address for the banner, at most 92 characters\n"
-    "  --level N         Deflate level, 0 (store) to 9 (default 6)\n"
+    "  --method NAME     lzma or deflate (default: lzma where this packer has it)\n"
+    "  --level N         compression level, 0 (store) to 9 (default 6)\n"
     "  --mtime TIME      time stamp of every member, seconds since 1970 or\n"
     "                    YYYY-MM-DD[THH:MM[:SS]] in UTC (default: SOURCE_DATE_EPOCH,\n"
     "                    else each file's own)\n"
@@ -60,7 +64,7 @@ const char kUsageText[] =
     "Example: make-installer --build-dir build/win32 examples/sample sample-setup.exe\n";
 
 struct TOptions {
-    std::optional<std::string> buildDir, stub, password, url, level, mtime;
+    std::optional<std::string> buildDir, stub, password, url, method, level, mtime;
     bool quiet = false;
     std::vector<std::string> positional;
 };
@@ -74,6 +78,7 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
     static const TValueOption kValueOptions[] = {
         {"--build-dir", &TOptions::buildDir}, {"--stub", &TOptions::stub}, {"--password", &TOptions::password},
         {"--url", &TOptions::url},            {"--level", &TOptions::level}, {"--mtime", &TOptions::mtime},
+        {"--method", &TOptions::method},
     };
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -113,6 +118,7 @@ struct TSettings {
     std::string stubPath;
     std::string password;
     int level = kDefaultLevel;
+    TPackMethod method = DefaultPackMethod();
     std::optional<TDosTime> fixedTime;
 };
 
@@ -137,6 +143,14 @@ TSettings ResolveSettings(const TOptions& options) {
     }
     if (settings.password.empty()) throw EPackError("the archive password is empty; members must be encrypted");
 
+    if (options.method) {
+        const std::optional<TPackMethod> method = ParsePackMethod(*options.method);
+        if (!method) throw EPackError("--method takes lzma or deflate, not \"" + *options.method + "\"");
+        if (!PackMethodAvailable(*method))
+            throw EPackError(std::string("this make-installer was built without LZMA (no liblzma for its platform); "
+                                         "use --method deflate"));
+        settings.method = *method;
+    }
     if (options.level) {
         const std::string& level = *options.level;
         if (level.size() != 1 || level[0] < '0' || level[0] > '9')
@@ -237,7 +251,7 @@ int Run(const TOptions& options) {
 
     // The media archive, made in memory first.
     TMemorySink innerSink;
-    TZipWriter inner(innerSink, settings.password, settings.level);
+    TZipWriter inner(innerSink, settings.password, settings.level, settings.method);
     inner.OnProgress = tell;
     for (const TPackEntry& entry : package.Media) inner.Add(entry);
     inner.Finish();
@@ -259,7 +273,7 @@ int Run(const TOptions& options) {
     const uint64_t recordPosition = sink.Position();
     const std::array<uint8_t, kIntegrityRecordSize> unsealed{};
     sink.Write(unsealed.data(), unsealed.size());
-    TZipWriter outer(sink, settings.password, settings.level);
+    TZipWriter outer(sink, settings.password, settings.level, settings.method);
     outer.OnProgress = tell;
     for (const TPackEntry& entry : package.Control) outer.Add(entry);
     outer.Add(qrvi);

@@ -1,10 +1,8 @@
 // Writing the members, the central directory and the end record. A file is
 // read twice: once for its CRC-32, which the encryption header's check byte
-// needs before any data is written, and once to deflate, encrypt and write
+// needs before any data is written, and once to compress, encrypt and write
 // it piece by piece, so that no payload file has to fit in memory.
 #include "zip_writer.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,7 +28,7 @@ constexpr uint16_t kMaxEntries = 0xFFFF;
 // OEM code page even when the UTF-8 flag is set, and would garble them.
 constexpr uint16_t kVersionMadeBy = 11 << 8 | 20;
 constexpr uint16_t kVersionStored = 10;
-constexpr uint16_t kVersionDeflatedOrEncrypted = 20;
+constexpr uint16_t kVersionEncrypted = 20;
 
 void PutLE16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));
@@ -107,41 +105,6 @@ private:
 
 }  // namespace
 
-// Raw Deflate through zlib, one member after another.
-class TDeflater {
-public:
-    explicit TDeflater(int level) {
-        // Negative window bits: raw Deflate, no zlib header or trailer.
-        if (deflateInit2(&stream_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw EPackError("zlib cannot start compressing");
-    }
-    ~TDeflater() { deflateEnd(&stream_); }
-    TDeflater(const TDeflater&) = delete;
-    TDeflater& operator=(const TDeflater&) = delete;
-
-    // Ready for the next member, keeping the memory zlib took.
-    void Reset() { deflateReset(&stream_); }
-
-    // Compresses the input (all of the content when last is set) and hands
-    // each piece of output to emit.
-    template <typename Emit>
-    void Run(const uint8_t* input, size_t count, bool last, uint8_t* out, size_t outSize, Emit emit) {
-        stream_.next_in = const_cast<Bytef*>(input);
-        stream_.avail_in = static_cast<uInt>(count);
-        int result = Z_OK;
-        do {
-            stream_.next_out = out;
-            stream_.avail_out = static_cast<uInt>(outSize);
-            result = deflate(&stream_, last ? Z_FINISH : Z_NO_FLUSH);
-            if (result == Z_STREAM_ERROR) throw EPackError("zlib failed while compressing");
-            emit(out, outSize - stream_.avail_out);
-        } while (stream_.avail_out == 0 || (last && result != Z_STREAM_END));
-    }
-
-private:
-    z_stream stream_{};
-};
-
 namespace {
 
 uint64_t SplitMix(uint64_t& state) {
@@ -162,8 +125,8 @@ void EncryptionFiller(const std::string& name, uint32_t crc, uint64_t size, uint
     }
 }
 
-TZipWriter::TZipWriter(TByteSink& sink, std::string password, int level)
-    : sink_(sink), password_(std::move(password)), level_(level), piece_(kPieceSize), out_(kPieceSize) {}
+TZipWriter::TZipWriter(TByteSink& sink, std::string password, int level, TPackMethod method)
+    : sink_(sink), password_(std::move(password)), level_(level), method_(method), piece_(kPieceSize) {}
 
 TZipWriter::~TZipWriter() = default;
 
@@ -207,14 +170,23 @@ void TZipWriter::Add(const TPackEntry& entry) {
     }
 
     member.Flags |= kFlagEncrypted;
-    member.VersionNeeded = kVersionDeflatedOrEncrypted;
-    member.Method = level_ > 0 && member.Size > 0 ? kMethodDeflated : kMethodStored;
+    member.VersionNeeded = kVersionEncrypted;
+    member.Method = kMethodStored;
+    const uint16_t plainFlags = member.Flags;
+    if (level_ > 0 && member.Size > 0) {
+        if (!compressor_) compressor_ = MakeCompressor(method_, level_);
+        member.Method = compressor_->Method();
+        member.Flags |= compressor_->Flags();
+        member.VersionNeeded = std::max(member.VersionNeeded, compressor_->VersionNeeded());
+    }
     WriteLocalHeader(member);
     uint64_t written = WriteData(entry, member);
-    if (member.Method == kMethodDeflated && written >= kEncryptionHeaderSize + uint64_t{member.Size}) {
-        // Deflate did not shrink it: store it instead.
+    if (member.Method != kMethodStored && written >= kEncryptionHeaderSize + uint64_t{member.Size}) {
+        // Compressing did not shrink it: store it instead.
         sink_.Truncate(member.LocalHeaderOffset);
         member.Method = kMethodStored;
+        member.Flags = plainFlags;
+        member.VersionNeeded = kVersionEncrypted;
         WriteLocalHeader(member);
         written = WriteData(entry, member);
     }
@@ -258,12 +230,8 @@ uint64_t TZipWriter::WriteData(const TPackEntry& entry, const TWrittenMember& me
         sink_.Write(bytes, count);
         written += count;
     };
-    TDeflater* deflater = nullptr;
-    if (member.Method == kMethodDeflated) {
-        if (!deflater_) deflater_ = std::make_unique<TDeflater>(level_);
-        deflater = deflater_.get();
-        deflater->Reset();
-    }
+    TCompressor* compressor = member.Method != kMethodStored ? compressor_.get() : nullptr;
+    if (compressor) compressor->Begin(member.Size);
     TContentReader reader(entry);
     uint32_t crc = kCrc32Start;
     uint64_t taken = 0;
@@ -272,15 +240,15 @@ uint64_t TZipWriter::WriteData(const TPackEntry& entry, const TWrittenMember& me
         crc = Crc32Update(crc, piece_.data(), n);
         taken += n;
         if (taken > member.Size) break;
-        if (deflater) deflater->Run(piece_.data(), n, n == 0, out_.data(), out_.size(), emit);
+        if (compressor) compressor->Run(piece_.data(), n, n == 0, emit);
         else emit(piece_.data(), n);
         if (OnProgress) OnProgress(n);
         if (n == 0) {
             if (~crc != member.Crc32) break;
             return written;
         }
-        // Past the stored size the deflated form has lost: the caller stores it.
-        if (deflater && written > member.Size + uint64_t{kEncryptionHeaderSize}) return written;
+        // Past the stored size the compressed form has lost: the caller stores it.
+        if (compressor && written > member.Size + uint64_t{kEncryptionHeaderSize}) return written;
     }
     throw EPackError(entry.HostPath + ": changed while it was packed");
 }

@@ -4,8 +4,8 @@
 // written into the installer file after the stub counts them from the start
 // of the whole file, as the installer's reader wants.
 //
-// Files are deflated through zlib (stored when that does not shrink them)
-// and encrypted with the traditional PKWARE scheme under the archive
+// Files are compressed with LZMA or Deflate (stored when that does not
+// shrink them; see compressor.h) and encrypted with the traditional PKWARE scheme under the archive
 // password. Folders are entries of their own, neither compressed nor
 // encrypted. Sizes and offsets stay below 2 GiB, the reader's limit; there
 // are no ZIP64 records, extra fields or data descriptors.
@@ -19,6 +19,7 @@
 
 #include "archive/format/zip_records.h"
 #include "byte_sink.h"
+#include "compressor.h"
 
 // One member to write.
 struct TPackEntry {
@@ -47,12 +48,10 @@ struct TWrittenMember {
     uint32_t LocalHeaderOffset = 0;
 };
 
-class TDeflater;
-
 class TZipWriter {
 public:
-    // level: the zlib level, 0 (store everything) to 9.
-    TZipWriter(TByteSink& sink, std::string password, int level);
+    // level: 0 (store everything) to 9, the method's own levels.
+    TZipWriter(TByteSink& sink, std::string password, int level, TPackMethod method);
     ~TZipWriter();
     TZipWriter(const TZipWriter&) = delete;
     TZipWriter& operator=(const TZipWriter&) = delete;
@@ -68,7 +67,7 @@ public:
 private:
     void WriteLocalHeader(const TWrittenMember& member);
     // Writes the member's data: its encryption header, then the content
-    // deflated or stored; returns the number of bytes written. Deflating
+    // compressed or stored; returns the number of bytes written. Compressing
     // stops early once it has written more than storing would.
     uint64_t WriteData(const TPackEntry& entry, const TWrittenMember& member);
     void CheckRoom(uint64_t more) const;
@@ -76,10 +75,10 @@ private:
     TByteSink& sink_;
     std::string password_;
     int level_;
-    // Buffers for the content read and the deflated bytes, kept for every member.
+    TPackMethod method_;
+    // The buffer for the content read, kept for every member.
     std::vector<uint8_t> piece_;
-    std::vector<uint8_t> out_;
-    std::unique_ptr<TDeflater> deflater_;  // made on first use
+    std::unique_ptr<TCompressor> compressor_;  // made on first use
     std::vector<TWrittenMember> members_;
 };
 

@@ -1,7 +1,8 @@
 // How the batch extractor hands an entry to the shared decoders: stored data
 // is copied block by block; shrunk, reduced and imploded data go to the legacy
-// decoder and deflated data (Deflate64 too) to the inflate decoder, both
-// reading through TEntryInput and writing through TEntryOutput. Decryption
+// decoder, deflated data (Deflate64 too) to the inflate decoder and LZMA data
+// to the LZMA decoder, all reading through TEntryInput and writing through
+// TEntryOutput. Decryption
 // happens in the adapters, so the decoders see plain data.
 #include <algorithm>
 #include <cstring>
@@ -11,10 +12,11 @@
 #include "archive/batch/batch_run.h"
 #include "archive/inflate/inflate.h"
 #include "archive/legacy/legacy.h"
+#include "archive/lzma/lzma.h"
 
 namespace {
 
-enum class TDecoderKind { Stored, Legacy, Inflate, Deflate64 };
+enum class TDecoderKind { Stored, Legacy, Inflate, Deflate64, Lzma };
 
 struct TMethodRow {
     uint16_t method;
@@ -32,6 +34,7 @@ constexpr TMethodRow kMethods[] = {
     {kMethodImploded, TDecoderKind::Legacy, kOutputWindowSize},
     {kMethodDeflated, TDecoderKind::Inflate, kOutputWindowSize},
     {kMethodDeflate64, TDecoderKind::Deflate64, kOutputWindowSize},
+    {kMethodLzma, TDecoderKind::Lzma, kOutputWindowSize},
 };
 
 const TMethodRow* FindMethod(uint16_t method) {
@@ -170,6 +173,11 @@ void TBatchUnZip::DecodeEntry() {
             decoder.Method = static_cast<uint8_t>(r.work.CompressionMethod);
             decoder.Flags = r.work.Flags;
             decoder.DecodeLegacy();
+        } else if (kind == TDecoderKind::Lzma) {
+            TLzmaSettings settings;
+            settings.UncompressedSize = static_cast<uint64_t>(std::max<int64_t>(r.work.UncompressedSize, 0));
+            settings.EndMarker = (r.work.Flags & kFlagLzmaEndMarker) != 0;
+            LzmaDecode(input, output, settings);
         } else {
             TInflateSettings settings;
             settings.Deflate64 = kind == TDecoderKind::Deflate64;
@@ -180,6 +188,8 @@ void TBatchUnZip::DecodeEntry() {
             UI->MessageBox("*** inflate out of memory ***", "Error", TMsgButtons::OK);
     } catch (const EInflateError&) {
         // Corrupt data: the decoder stopped early; the CRC-32 check tells.
+    } catch (const ELzmaError&) {
+        // The same for LZMA data.
     } catch (const EZipException&) {
         // The legacy decoder's word for corrupt data.
     } catch (...) {

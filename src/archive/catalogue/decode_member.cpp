@@ -1,4 +1,4 @@
-// Member extraction: stored copy, inflate and legacy hand-offs.
+// Member extraction: stored copy, inflate, LZMA and legacy hand-offs.
 #include "archive/catalogue/decode_member.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "archive/decrypt/decrypt.h"
 #include "archive/inflate/inflate.h"
 #include "archive/legacy/legacy.h"
+#include "archive/lzma/lzma.h"
 #include "platform/rounded_percent.h"
 
 namespace {
@@ -19,6 +20,8 @@ constexpr int32_t kStoredPiece = 1024;
 // it decodes: 4.5, which tools record for a member with Zip64 fields; what a
 // higher version asks for (strong encryption, newer methods) is not read.
 constexpr uint8_t kMaxVersionNeeded = 45;
+// LZMA members ask for 6.3, the version that brought the method.
+constexpr uint8_t kMaxVersionNeededLzma = 63;
 
 // When the archive has no password yet, asks PasswordNeeded once. Returns
 // the attempts this used (0 or 1); raises EZipInvalidPassword when there is
@@ -163,6 +166,27 @@ uint32_t DecodeLegacyMember(TZipArchive& archive, TZipItem& item, TStream& targe
     return decoder.DecodeLegacy();
 }
 
+// LZMA data comes from the archive's stream, or through the decrypting
+// stream once its header has taken a password.
+uint32_t LzmaMember(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
+    TLzmaSettings settings;
+    settings.UncompressedSize = item.UncompressedSize();
+    settings.EndMarker = (item.Flags() & kFlagLzmaEndMarker) != 0;
+    settings.CompressedSize = static_cast<int64_t>(item.CompressedSize());
+    settings.OnReadProgress = [&archive](int percent) { archive.CheckProgress(static_cast<uint8_t>(percent)); };
+    if (!item.Encrypted()) return LzmaDecode(archive.Stream(), target, settings);
+
+    int attempts = EnsurePassword(archive);
+    std::optional<TDecryptStream> decrypting(std::in_place, archive.Stream(), checkValue, archive.Password);
+    while (!decrypting->ReadAndVerifyHeader()) {
+        AskAnotherPassword(archive);
+        if (++attempts >= archive.PasswordAttempts) throw EZipInvalidPassword();
+        decrypting.emplace(archive.Stream(), checkValue, archive.Password);
+    }
+    settings.CompressedSize -= kEncryptionHeaderSize;
+    return LzmaDecode(*decrypting, target, settings);
+}
+
 // Passes the member's bytes on to the target and holds them to the size the
 // catalogue declares: a byte beyond it fails the member before it is written.
 class TDeclaredSizeStream : public TStream {
@@ -191,7 +215,8 @@ void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
     // A member without a decoder is named for what it is, before anything is
     // read; the catalogue's method decides, as in the batch extractor.
     if (!HasDecoder(item.Method())) throw EZipInvalidMethod(item.Method());
-    if ((item.VersionNeeded() & 0xFF) > kMaxVersionNeeded) throw EZipVersion();
+    if ((item.VersionNeeded() & 0xFF) > (item.Method() == kMethodLzma ? kMaxVersionNeededLzma : kMaxVersionNeeded))
+        throw EZipVersion();
 
     TArchiveFileStream& stream = archive.Stream();
     stream.SetPosition(static_cast<int64_t>(item.LocalHeaderOffset()));
@@ -211,6 +236,7 @@ void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
         case kMethodStored: crc = CopyStored(archive, item, sized, checkValue); break;
         case kMethodDeflated:
         case kMethodDeflate64: crc = InflateMember(archive, item, sized, checkValue); break;
+        case kMethodLzma: crc = LzmaMember(archive, item, sized, checkValue); break;
         default: crc = DecodeLegacyMember(archive, item, sized, checkValue); break;
     }
     if (crc != checkValue && crc != item.Crc32()) {

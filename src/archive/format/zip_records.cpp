@@ -14,7 +14,7 @@ uint32_t EndRecordSignature() {
 }
 
 bool HasDecoder(uint16_t method) {
-    return method <= kMethodImploded || method == kMethodDeflated || method == kMethodDeflate64;
+    return method <= kMethodImploded || method == kMethodDeflated || method == kMethodDeflate64 || method == kMethodLzma;
 }
 
 namespace {

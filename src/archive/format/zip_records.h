@@ -38,11 +38,12 @@ enum TZipMethod : uint16_t {
     kMethodImploded = 6,
     kMethodDeflated = 8,
     kMethodDeflate64 = 9,
+    kMethodLzma = 14,
     kMethodAes = 99,
 };
 
 // True for the methods above that have a decoder: stored to imploded,
-// deflated and Deflate64. Every other method fails its member before any of
+// deflated, Deflate64 and LZMA. Every other method fails its member before any of
 // its data is read.
 bool HasDecoder(uint16_t method);
 
@@ -50,6 +51,7 @@ bool HasDecoder(uint16_t method);
 inline constexpr uint16_t kFlagEncrypted = 0x0001;
 inline constexpr uint16_t kFlagImplode8K = 0x0002;
 inline constexpr uint16_t kFlagImplode3Trees = 0x0004;
+inline constexpr uint16_t kFlagLzmaEndMarker = 0x0002;  // an end marker ends LZMA data
 inline constexpr uint16_t kFlagDataDescriptor = 0x0008;
 inline constexpr uint16_t kFlagUtf8Names = 0x0800;  // name and comment are UTF-8
 
