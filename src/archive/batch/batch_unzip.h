@@ -220,7 +220,7 @@ private:
     TDiskKind diskKind_ = TDiskKind::Single;
     bool scanning_ = false;
     // Added to the recorded offsets of an archive whose offsets do not count
-    // the program in front of it (see DirectoryShift).
+    // the program in front of it (see PlaceDirectory).
     int64_t offsetShift_ = 0;
 
     // Run state.
