@@ -63,18 +63,18 @@ void PutLE32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// The end record of a stream, through the directory reader; found tells
-// where the directory lies. An empty stream holds an empty one.
-bool LocateEndCentral(TStream& stream, TEndCentral& end, TDirectoryEnd& found) {
+// The end record of a stream, through the directory reader. An empty stream
+// holds an empty one.
+bool LocateEndCentral(TStream& stream, TEndCentral& end) {
     end = TEndCentral{};
     if (stream.Size() == 0) return true;
-    if (!ReadDirectoryEnd(stream, found)) return false;
-    FillFromEndRecord(end, found);
+    if (!ReadDirectoryEnd(stream, end)) return false;
+    end.CommentPosition = end.Position + kEndRecordSize;
     return true;
 }
 
 bool EndRecordIsValid(const TEndCentral& end) {
-    return end.ThisDisk <= kMaxDiskNumber && end.StartDisk <= kMaxDiskNumber && end.ThisDisk >= end.StartDisk;
+    return end.ThisDisk <= kMaxDiskNumber && end.DirectoryDisk <= kMaxDiskNumber && end.ThisDisk >= end.DirectoryDisk;
 }
 
 // Restores the cursor it found when it goes out of scope.
@@ -185,14 +185,14 @@ void TBatchUnZip::ReadCommentHere(TZipHeaderInfo& record, bool acrossDisks) {
 }
 
 std::string TBatchUnZip::ArchiveComment() {
-    if (end_.CommentLength == 0) return {};
+    if (end_.Record.CommentLength == 0) return {};
     if (end_.Comment) return *end_.Comment;
     OpenArchive();
-    if (!end_.Comment && end_.CommentLength != 0) {
+    if (!end_.Comment && end_.Record.CommentLength != 0) {
         const int64_t here = archive_->Position();
         archive_->SetPosition(end_.CommentPosition);
-        std::string text(end_.CommentLength, '\0');
-        const int32_t n = archive_->Read(text.data(), end_.CommentLength);
+        std::string text(end_.Record.CommentLength, '\0');
+        const int32_t n = archive_->Read(text.data(), end_.Record.CommentLength);
         text.resize(static_cast<size_t>(std::max(n, 0)));
         end_.Comment = text;
         archive_->SetPosition(here);
@@ -376,14 +376,14 @@ void TBatchUnZip::ReadDirectory() {
     if (!master_) master_ = std::make_unique<TSortedZip>(ByNone, TDuplicates::Error, true);
     walk.acrossDisks = !walk.separate && MultiDisk();
     walk.promisedCount = walk.valid ? end_.TotalEntries : 0;
-    walk.promisesEntries = walk.valid && (end_.TotalEntries != 0 || end_.CentralSize != 0);
+    walk.promisesEntries = walk.valid && (end_.TotalEntries != 0 || end_.DirectorySize != 0);
     walk.bySize = walk.valid && !walk.acrossDisks;
-    walk.directoryEnd = (walk.separate ? 0 : static_cast<int64_t>(end_.CentralOffset)) + end_.CentralSize;
+    walk.directoryEnd = (walk.separate ? 0 : static_cast<int64_t>(end_.DirectoryOffset)) + end_.DirectorySize;
     walk.total = walk.scanMode ? master_->Count() : static_cast<int>(std::min<uint64_t>(end_.TotalEntries, INT32_MAX));
 
     WalkDirectory(walk);
     CheckWalkedDirectory(walk);
-    if (MultiDisk() && end_.CommentLength != 0) ReadSpannedArchiveComment(walk.separate);
+    if (MultiDisk() && end_.Record.CommentLength != 0) ReadSpannedArchiveComment(walk.separate);
     diskCount_ = static_cast<int>(end_.ThisDisk) + 1;
     if (walk.separate) currentDisk_ = 0;
     BuildView();
@@ -396,13 +396,12 @@ void TBatchUnZip::ReadDirectory() {
 // headers, as the incomplete-archive mode allows.
 TBatchUnZip::TDirectoryWalk TBatchUnZip::LocateDirectory() {
     TDirectoryWalk walk;
-    TDirectoryEnd found;
-    walk.valid = LocateEndCentral(*archive_, end_, found) && EndRecordIsValid(end_);
+    walk.valid = LocateEndCentral(*archive_, end_) && EndRecordIsValid(end_);
     if (!walk.valid) {
         const std::string catalogueName = ChangeFileExt(zipName_, ".zfc");
         if (FileExists(catalogueName)) {
             catalogueFile_ = std::make_unique<TLongNameFileStream>(catalogueName, fmOpenRead);
-            if (LocateEndCentral(*catalogueFile_, end_, found)) walk.separate = walk.valid = true;
+            if (LocateEndCentral(*catalogueFile_, end_)) walk.separate = walk.valid = true;
             else catalogueFile_.reset();
         }
     }
@@ -424,14 +423,14 @@ TBatchUnZip::TDirectoryWalk TBatchUnZip::LocateDirectory() {
     }
     // In one file the directory reader decides where the directory lies.
     if (!walk.separate && !MultiDisk() && end_.TotalEntries >= 1) {
-        const TDirectoryPlace place = PlaceDirectory(*archive_, found);
+        const TDirectoryPlace place = PlaceDirectory(*archive_, end_);
         offsetShift_ = place.MemberShift;
-        end_.CentralOffset = static_cast<uint64_t>(place.Start);
+        end_.DirectoryOffset = static_cast<uint64_t>(place.Start);
     }
     if (end_.TotalEntries >= 1) {
-        if (!walk.separate && MultiDisk() && static_cast<int>(end_.StartDisk) != currentDisk_)
-            OpenDisk(static_cast<int>(end_.StartDisk) + 1);
-        CatalogueStream().SetPosition(walk.separate ? 0 : static_cast<int64_t>(end_.CentralOffset));
+        if (!walk.separate && MultiDisk() && static_cast<int>(end_.DirectoryDisk) != currentDisk_)
+            OpenDisk(static_cast<int>(end_.DirectoryDisk) + 1);
+        CatalogueStream().SetPosition(walk.separate ? 0 : static_cast<int64_t>(end_.DirectoryOffset));
     }
     return walk;
 }
@@ -534,8 +533,8 @@ void TBatchUnZip::ReadSpannedArchiveComment(bool separate) {
     if (!separate && currentDisk_ != static_cast<int>(end_.ThisDisk)) OpenDisk(static_cast<int>(end_.ThisDisk) + 1);
     TStream& holder = separate ? static_cast<TStream&>(*catalogueFile_) : *archive_;
     holder.SetPosition(end_.CommentPosition);
-    std::string text(end_.CommentLength, '\0');
-    const int32_t n = holder.Read(text.data(), end_.CommentLength);
+    std::string text(end_.Record.CommentLength, '\0');
+    const int32_t n = holder.Read(text.data(), end_.Record.CommentLength);
     text.resize(static_cast<size_t>(std::max(n, 0)));
     end_.Comment = text;
 }
@@ -615,7 +614,7 @@ bool TBatchUnZip::ScanLocalHeaders() {
     }
     const int64_t stop = archive_->Position();
     end_.ThisDisk = 0;
-    end_.CentralOffset = static_cast<uint64_t>(stop);
+    end_.DirectoryOffset = static_cast<uint64_t>(stop);
     end_.TotalEntries = static_cast<uint64_t>(master_->Count());
     currentDisk_ = 0;
     diskCount_ = 1;

@@ -80,19 +80,6 @@ void FillFromLocalHeader(TZipHeaderInfo& r, const TZipLocalFileHeader& h, const 
     r.SetStoredName(RecordName(name, r.Flags, extra, oemConvert));
 }
 
-void FillFromEndRecord(TEndCentral& e, const TDirectoryEnd& found) {
-    e.ThisDisk = found.ThisDisk;
-    e.StartDisk = found.DirectoryDisk;
-    e.EntriesOnDisk = found.EntriesOnDisk;
-    e.TotalEntries = found.TotalEntries;
-    e.CentralSize = found.DirectorySize;
-    e.CentralOffset = found.DirectoryOffset;
-    e.Zip64 = found.Zip64;
-    e.CommentLength = found.Record.CommentLength;
-    e.Comment.reset();
-    e.CommentPosition = found.Position + kEndRecordSize;
-}
-
 uint32_t ClampTimeStamp(uint32_t stamp) {
     const uint32_t time = stamp & 0xFFFF;
     const uint32_t date = stamp >> 16;

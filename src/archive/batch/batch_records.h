@@ -51,18 +51,11 @@ struct TZipHeaderInfo {
     void SetStoredName(const std::string& name);
 };
 
-// The end record as the directory reader gives it: Zip64 values taken.
-struct TEndCentral {
-    uint32_t ThisDisk = 0;
-    uint32_t StartDisk = 0;  // disk where the central directory starts
-    uint64_t EntriesOnDisk = 0;
-    uint64_t TotalEntries = 0;
-    uint64_t CentralSize = 0;
-    uint64_t CentralOffset = 0;
-    bool Zip64 = false;  // the counts came from a Zip64 end record
-    uint16_t CommentLength = 0;
-    std::optional<std::string> Comment;  // read on first use
-    int64_t CommentPosition = 0;          // in the file that holds the end record
+// The end record as the directory reader gives it (Zip64 values taken), and
+// the archive comment, which is read on first use.
+struct TEndCentral : TDirectoryEnd {
+    std::optional<std::string> Comment;
+    int64_t CommentPosition = 0;  // in the file that holds the end record
 };
 
 // Fill a record from the fixed part of a central header (signature already
@@ -73,8 +66,6 @@ void FillFromCentralHeader(TZipHeaderInfo& record, const TZipDirectoryFileHeader
 // The same from the fixed part of a local header.
 void FillFromLocalHeader(TZipHeaderInfo& record, const TZipLocalFileHeader& header, const std::string& name,
                          const std::string& extra, bool oemConvert);
-// The end record's fields from what the directory reader found.
-void FillFromEndRecord(TEndCentral& end, const TDirectoryEnd& found);
 
 // Keep every part of a DOS stamp in range: hour at most 23, minute and
 // seconds at most 59, year 1980..2099, month 1..12, day 1..31. A stamp that
