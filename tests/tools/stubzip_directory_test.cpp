@@ -62,10 +62,26 @@ struct TDirectoryCase {
     std::vector<std::pair<std::string, std::string>> batch;
     // Texts the batch face's messages must hold.
     std::vector<std::string> said = {};
+    int batchStatus = 0;
 };
 
 const std::string k610 = Text(Pattern(610, 3));
 const std::string kHeaderOfNothing = Text(HeaderOfNothing());
+
+// Two stored members with data descriptors whose central directory cannot
+// be read: the second header's signature is broken. signature says whether
+// the first member's descriptor keeps its signature.
+Bytes DescriptorsWithoutDirectory(bool signature) {
+    ZipMember first = StoredMember("first.bin", Pattern(610, 3));
+    first.descriptor = true;
+    ZipMember second = StoredMember("second.txt", ToBytes("second"));
+    second.descriptor = true;
+    ZipBuilder builder;
+    Bytes bytes = builder.Add(first).Add(second).Build();
+    bytes[builder.centralOffset + 46 + 9] = 'X';
+    if (!signature) bytes[builder.localOffsets[0] + 30 + 9 + 610] = 'X';
+    return bytes;
+}
 
 const TDirectoryCase kCases[] = {
     {"stored members with data descriptors behind 16 bytes the offsets do not count",
@@ -78,6 +94,13 @@ const TDirectoryCase kCases[] = {
      },
      {{"first.bin", k610}, {"second.txt", "second"}},
      {{"first.bin", k610}, {"second.txt", "second"}}},
+    // The local headers hold no sizes: the data descriptors give them, or
+    // the member fails by name.
+    {"data descriptors, central directory unreadable", [] { return DescriptorsWithoutDirectory(true); }, {},
+     {{"first.bin", k610}, {"second.txt", "second"}}, {"warning: the central directory cannot be read"}},
+    {"sizes after the data without a descriptor signature, central directory unreadable",
+     [] { return DescriptorsWithoutDirectory(false); }, {}, {},
+     {"first.bin: size unknown: the central directory cannot be read and no data descriptor ends the data"}, 1},
     {"Zip64 end record, the end record's disk fields marked",
      [] {
          return ZipBuilder()
@@ -157,9 +180,9 @@ std::map<std::string, std::string> FilesBelow(const std::string& folder) {
 }
 
 // Runs all four commands on one archive and checks what each face found.
-void CheckBothFaces(const std::string& folder, const std::string& archive,
-                    std::vector<std::pair<std::string, std::string>> catalogue,
-                    std::vector<std::pair<std::string, std::string>> batch, const std::vector<std::string>& said) {
+void CheckBothFaces(const std::string& folder, const std::string& archive, const TDirectoryCase& c) {
+    const auto& catalogue = c.catalogue;
+    const auto& batch = c.batch;
     const std::string host = HostPath(archive);
     const TRun list = Stubzip({"list", host});
     if (catalogue.empty()) {
@@ -186,14 +209,14 @@ void CheckBothFaces(const std::string& folder, const std::string& archive,
     size_t files = 0;
     for (const auto& [name, bytes] : batch) files += name.back() == '/' ? 0 : 1;
     const TRun test = Stubzip({"test", host});
-    EXPECT_EQ(test.status, 0) << test.err << test.out;
-    EXPECT_NE(test.out.find(std::to_string(files) + " of " + std::to_string(files) + " entries tested OK"),
-              std::string::npos)
-        << test.out << test.err;
+    EXPECT_EQ(test.status, c.batchStatus) << test.err << test.out;
+    const std::string tested = std::to_string(files) + " of " +
+                               (c.batchStatus == 0 ? std::to_string(files) + " entries tested OK" : "");
+    EXPECT_NE(test.out.find(tested), std::string::npos) << test.out << test.err;
     const std::string dest = folder + "\\dest";
     ForceDirectories(dest);
     const TRun extract = Stubzip({"extract", host, HostPath(dest)});
-    EXPECT_EQ(extract.status, 0) << extract.err << extract.out;
+    EXPECT_EQ(extract.status, c.batchStatus) << extract.err << extract.out;
     std::map<std::string, std::string> expected;
     for (const auto& [name, bytes] : batch) {
         expected[name] = bytes;
@@ -203,7 +226,7 @@ void CheckBothFaces(const std::string& folder, const std::string& archive,
             expected[name.substr(0, slash + 1)] = "";
     }
     EXPECT_EQ(FilesBelow(dest), expected);
-    for (const std::string& text : said)
+    for (const std::string& text : c.said)
         EXPECT_NE((test.err + extract.err).find(text), std::string::npos) << "missing: " << text << "\n"
                                                                           << test.err;
 }
@@ -217,7 +240,7 @@ TEST(StubzipDirectory, BothFacesReadTheDirectoryAlike) {
         ForceDirectories(folder);
         const std::string archive = folder + "\\a.zip";
         WriteWholeFile(archive, c.archive());
-        CheckBothFaces(folder, archive, c.catalogue, c.batch, c.said);
+        CheckBothFaces(folder, archive, c);
     }
 }
 

@@ -55,6 +55,7 @@ constexpr TSkipText kSkipTexts[] = {
     {srDataMissing, "data missing (no local header, or data past the end of the archive)"},
     {srWriteError, "cannot write (disk full?)"},
     {srFolderWithData, "folder entry carries data"},
+    {srSizeUnknown, "size unknown: the central directory cannot be read and no data descriptor ends the data"},
 };
 
 std::string SkipText(TSkipReason reason) {

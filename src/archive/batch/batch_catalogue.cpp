@@ -600,16 +600,31 @@ bool TBatchUnZip::ScanLocalHeaders() {
     for (;;) {
         auto record = std::make_unique<TZipHeaderInfo>();
         if (!ReadLocalRecord(*record)) break;
-        // Sizes are taken as unsigned so the walk only ever moves forward.
-        int64_t skip = record->CompressedSize + record->LocalExtraLength;
-        if (record->HasDataDescriptor()) skip += 16;
-        const int64_t next = archive_->Position() + skip;
+        const int64_t dataStart = archive_->Position() + record->LocalExtraLength;
+        int64_t next = dataStart + record->CompressedSize;
+        // Sizes that follow the data are found through the data descriptor's
+        // signature. Without one the entry's end is not known: it is kept,
+        // to fail by name, and the scan ends there.
+        TZipDataDescriptor descriptor;
+        const bool sizesAfter = record->HasDataDescriptor() && record->CompressedSize == 0;
+        if (sizesAfter && FindDataDescriptor(*archive_, dataStart, descriptor)) {
+            record->Crc32 = descriptor.Crc32;
+            record->CompressedSize = static_cast<int64_t>(descriptor.CompressedSize);
+            record->UncompressedSize = static_cast<int64_t>(descriptor.UncompressedSize);
+            next = archive_->Position();
+        } else if (sizesAfter) {
+            record->SizeUnknown = true;
+        } else if (record->HasDataDescriptor()) {
+            next += 16;
+        }
+        const bool last = record->SizeUnknown;
         try {
             master_->Add(record.get());
             record.release();
         } catch (const EListError&) {
             break;
         }
+        if (last) break;
         archive_->SetPosition(next);
     }
     const int64_t stop = archive_->Position();

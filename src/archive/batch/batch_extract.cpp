@@ -367,6 +367,10 @@ bool TBatchUnZip::EntryMayBeDecoded(int fileIndex, const std::string& fName, con
         SkipEntry(srUnsafeName, fName, fileIndex);
         return false;
     }
+    if (work.SizeUnknown) {
+        SkipEntry(srSizeUnknown, reported, fileIndex);
+        return false;
+    }
     if (!dataThere) {
         SkipEntry(srDataMissing, reported, fileIndex);
         return false;

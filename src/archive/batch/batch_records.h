@@ -31,6 +31,9 @@ struct TZipHeaderInfo {
     std::string FileName;              // name part: after the last backslash or colon
     std::string Directory;             // folder part, ending with a backslash, or empty
     std::optional<std::string> Comment;  // read on first use
+    // Found by the local-header scan with its sizes after its data and no
+    // data descriptor to give them: it cannot be decoded.
+    bool SizeUnknown = false;
     bool Selected = false;
     bool ConvertNames = false;
 

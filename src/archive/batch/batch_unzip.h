@@ -36,6 +36,7 @@ enum TSkipReason : int {
     srDataMissing = 7,     // no local header where the catalogue points, or data past the end of the archive
     srWriteError = 8,      // the output could not take all the bytes (a full disk)
     srFolderWithData = 9,  // a folder entry that carries data
+    srSizeUnknown = 10,    // found by the local-header scan, and where its data ends is not known
 };
 
 #define STUB_BATCH_ERROR(Name, Text)                 \

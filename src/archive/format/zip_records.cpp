@@ -124,3 +124,35 @@ void ApplyZip64Extra(const std::string& extra, uint64_t& uncompressed, uint64_t&
         at += 4 + size;
     }
 }
+
+bool FindDataDescriptor(TStream& stream, int64_t dataStart, TZipDataDescriptor& descriptor) {
+    // Read in blocks that overlap by a whole descriptor (signature, CRC and
+    // two 8-byte sizes), so that none is cut at a block's end.
+    constexpr int32_t kLongest = 4 + 4 + 8 + 8;
+    constexpr int32_t kBlock = 65536;
+    std::vector<uint8_t> block(kBlock);
+    for (int64_t base = dataStart;; base += kBlock - kLongest) {
+        stream.SetPosition(base);
+        if (stream.Position() != base) return false;
+        const int32_t n = stream.Read(block.data(), kBlock);
+        for (int32_t at = 0; at + 16 <= n; ++at) {
+            TFieldCursor f(block.data() + at);
+            if (f.U32() != kSpanMarker) continue;
+            const auto distance = static_cast<uint64_t>(base + at - dataStart);
+            descriptor.Crc32 = f.U32();
+            if (f.U32() == distance) {
+                descriptor.CompressedSize = distance;
+                descriptor.UncompressedSize = f.U32();
+                stream.SetPosition(base + at + 16);
+                return true;
+            }
+            if (at + kLongest <= n && TFieldCursor(block.data() + at + 8).U64() == distance) {
+                descriptor.CompressedSize = distance;
+                descriptor.UncompressedSize = TFieldCursor(block.data() + at + 16).U64();
+                stream.SetPosition(base + at + kLongest);
+                return true;
+            }
+        }
+        if (n < kBlock) return false;
+    }
+}

@@ -124,12 +124,21 @@ struct TZipDirectoryFileFooter {
     bool Read(TStream& stream);
 };
 
-// Follows a member's data when flag bit 3 is set; no signature.
+// Follows a member's data when flag bit 3 is set, most often behind the
+// signature "PK" 7 8 (the span marker's bytes); sizes are 8 bytes each in
+// an archive with Zip64 values.
 struct TZipDataDescriptor {
     uint32_t Crc32 = 0;
-    uint32_t CompressedSize = 0;
-    uint32_t UncompressedSize = 0;
+    uint64_t CompressedSize = 0;
+    uint64_t UncompressedSize = 0;
 };
+
+// The data descriptor with its signature that ends a member whose data starts
+// at dataStart: the first signature after which the compressed size is the
+// distance from dataStart to it. Leaves the stream after the descriptor and
+// returns true; false when there is none before the end of the stream, and
+// so no way to know where the data ends.
+bool FindDataDescriptor(TStream& stream, int64_t dataStart, TZipDataDescriptor& descriptor);
 
 // Takes the values a Zip64 extended-information extra field (tag 1) holds for
 // the fields set to their 32-bit all-ones mark, in the field's order:
