@@ -283,4 +283,41 @@ TEST(StubzipDirectory, DirectoryPast2GiB) {
     fs::remove(HostPath(folder + "\\big.zip"), ignored);
 }
 
+// Messages that say what was found, not what the archive code guessed.
+TEST(StubzipDirectory, MessagesSayWhatWasFound) {
+    ZipMember strong = StoredMember("strong.bin", ToBytes("ciphertext"));
+    strong.flags = 0x41;
+    ZipMember locked = StoredMember("locked.txt", ToBytes("locked"));
+    locked.password = "secret";
+    Bytes noEnd = {'P', 'K', 3, 4};
+    noEnd.resize(300, 'x');
+    struct TCase {
+        const char* label;
+        Bytes archive;
+        std::vector<std::string> command;
+        int status;
+        std::string said;
+    };
+    const TCase cases[] = {
+        {"strong encryption, right password", ZipBuilder().Add(strong).Build(), {"test", "-p", "secret"}, 1,
+         "strong.bin: encrypted with PKWARE's strong encryption, which is not supported"},
+        {"password needed, none given", ZipBuilder().Add(locked).Build(), {"test"}, 1,
+         "locked.txt: a password is required (give it with -p)"},
+        {"password needed, a wrong one given", ZipBuilder().Add(locked).Build(), {"test", "-p", "guess"}, 1,
+         "locked.txt: wrong password"},
+        {"no end record, batch face", noEnd, {"test"}, 2, "no end of central directory record"},
+        {"no end record, catalogue face", noEnd, {"list"}, 2, "no end of central directory record"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string archive = ScratchDir("messages found") + "\\a.zip";
+        WriteWholeFile(archive, c.archive);
+        std::vector<std::string> args = {c.command.front(), HostPath(archive)};
+        args.insert(args.end(), c.command.begin() + 1, c.command.end());
+        const TRun run = Stubzip(args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace

@@ -27,7 +27,7 @@ std::unique_ptr<TZipArchive> OpenArchive(const std::string& arg) {
         archive->LoadCatalogue();
         return archive;
     } catch (const std::exception& e) {
-        Put(stderr, "stubzip: " + arg + ": " + e.what() + "\n");
+        Put(stderr, "stubzip: " + arg + ": " + ArchiveFailureText(e) + "\n");
         return nullptr;
     }
 }

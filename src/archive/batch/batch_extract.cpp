@@ -379,6 +379,11 @@ bool TBatchUnZip::EntryMayBeDecoded(int fileIndex, const std::string& fName, con
         SkipEntry(srUnknownMethod, reported, fileIndex);
         return false;
     }
+    // No password opens it: it is not a wrong one.
+    if (work.Encrypted() && (work.Flags & kFlagStrongEncryption) != 0) {
+        SkipEntry(srStrongEncryption, reported, fileIndex);
+        return false;
+    }
     if (!targetStream_) {
         const std::string folder = FolderOf(fName);
         if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);

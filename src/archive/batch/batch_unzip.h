@@ -37,6 +37,7 @@ enum TSkipReason : int {
     srWriteError = 8,      // the output could not take all the bytes (a full disk)
     srFolderWithData = 9,  // a folder entry that carries data
     srSizeUnknown = 10,    // found by the local-header scan, and where its data ends is not known
+    srStrongEncryption = 11,  // encrypted with PKWARE's strong encryption, which is not supported
 };
 
 #define STUB_BATCH_ERROR(Name, Text)                 \

@@ -51,6 +51,7 @@ inline constexpr uint16_t kFlagEncrypted = 0x0001;
 inline constexpr uint16_t kFlagImplode8K = 0x0002;
 inline constexpr uint16_t kFlagImplode3Trees = 0x0004;
 inline constexpr uint16_t kFlagDataDescriptor = 0x0008;
+inline constexpr uint16_t kFlagStrongEncryption = 0x0040;  // PKWARE's, which no decoder here reads
 inline constexpr uint16_t kFlagUtf8Names = 0x0800;  // name and comment are UTF-8
 
 // What the two per-member headers share.
