@@ -12,10 +12,18 @@ std::string ArgumentPath(const std::string& arg) {
     return path;
 }
 
-std::string ArchiveFailureText(const std::exception& e) {
+std::string ArchiveFailureText() {
     // Both faces take a file without an end record for a part of a
     // multi-volume set; what is known is only that the record is missing.
-    if (dynamic_cast<const ESpanningNotSupported*>(&e) != nullptr || dynamic_cast<const EIncompleteZip*>(&e) != nullptr)
-        return "no end of central directory record: the archive is cut short, or is one part of a split archive";
-    return e.what();
+    const char* const missingEnd =
+        "no end of central directory record: the archive is cut short, or is one part of a split archive";
+    try {
+        throw;
+    } catch (const ESpanningNotSupported&) {
+        return missingEnd;
+    } catch (const EIncompleteZip&) {
+        return missingEnd;
+    } catch (const std::exception& e) {
+        return e.what();
+    }
 }

@@ -187,8 +187,8 @@ int RunGuarded(TBatchUnZip& zip, TRunReport& report, const std::string& archive,
     } catch (const EUserCanceled& e) {
         report.Say("stubzip: " + archive + ": " + (report.MissingPart().empty() ? e.what() : report.MissingPart()));
         return kExitArchiveFailed;
-    } catch (const std::exception& e) {
-        report.Say("stubzip: " + archive + ": " + ArchiveFailureText(e));
+    } catch (const std::exception&) {
+        report.Say("stubzip: " + archive + ": " + ArchiveFailureText());
         return kExitArchiveFailed;
     }
     report.ClearProgress();
