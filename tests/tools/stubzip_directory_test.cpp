@@ -21,9 +21,11 @@ void Set32(Bytes& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// Letters only: cat's output comes back through a captured standard output,
+// which the Windows runtime reads as text.
 Bytes Pattern(size_t size, uint8_t seed) {
     Bytes data(size);
-    for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(seed + i * 13 + (i >> 9));
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>('a' + (seed + i * 7 + (i >> 5)) % 26);
     return data;
 }
 
