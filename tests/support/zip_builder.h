@@ -25,6 +25,9 @@ struct ZipMember {
     // When not empty the stored data is encrypted with this password (the
     // 12-byte header is added and counted in the compressed size).
     std::string password;
+    // Sizes and CRC-32 after the data, in a data descriptor with its
+    // signature (flag bit 3); the local header holds zeros for them.
+    bool descriptor = false;
 };
 
 // A stored member with its CRC and size filled in.
@@ -37,6 +40,12 @@ public:
     ZipBuilder& Comment(const std::string& text) { comment_ = text; return *this; }
     // Bytes put between the central directory and the end record.
     ZipBuilder& BeforeEndRecord(const Bytes& bytes) { beforeEnd_ = bytes; return *this; }
+    // A Zip64 end record and its locator before the end record, whose
+    // fields are then all marked as all ones, disk numbers too.
+    ZipBuilder& Zip64End() { zip64_ = true; return *this; }
+    // Leaves every offset counting from the archive's own start, as when the
+    // prefix was glued in front of it after it was written.
+    ZipBuilder& UnadjustedPrefix() { unadjusted_ = true; return *this; }
     Bytes Build() const;
 
     // Where the last Build put each record.
@@ -49,6 +58,8 @@ private:
     std::vector<ZipMember> members_;
     std::string comment_;
     Bytes beforeEnd_;
+    bool zip64_ = false;
+    bool unadjusted_ = false;
 };
 
 // Traditional encryption of data behind a 12-byte header whose last byte is
@@ -57,3 +68,4 @@ Bytes EncryptTraditional(const Bytes& plain, const std::string& password, uint32
 
 void Put16(Bytes& out, uint16_t v);
 void Put32(Bytes& out, uint32_t v);
+void Put64(Bytes& out, uint64_t v);

@@ -11,40 +11,13 @@
 #include <map>
 
 #include "archive/format/crc32.h"
-#include "catalogue_commands.h"
-#include "extract_command.h"
 #include "platform/files.h"
+#include "stubzip_run.h"
 #include "support/zip_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs "stubzip ARGS..." in this process, capturing what it prints.
-TRun Stubzip(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    const std::string command = args.front();
-    const int argc = static_cast<int>(argv.size()) - 1;
-    TRun run;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    if (command == "extract") run.status = RunExtract(argc, argv.data() + 1);
-    if (command == "test") run.status = RunTest(argc, argv.data() + 1);
-    if (command == "cat") run.status = RunCat(argc, argv.data() + 1);
-    if (command == "list") run.status = RunList(argc, argv.data() + 1);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    run.out = testing::internal::GetCapturedStdout();
-    run.err = testing::internal::GetCapturedStderr();
-    return run;
-}
 
 ZipMember Stored(const std::string& name, const std::string& text) { return StoredMember(name, ToBytes(text)); }
 

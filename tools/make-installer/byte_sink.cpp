@@ -33,8 +33,7 @@ void TFileSink::Write(const void* data, size_t count) {
 }
 
 void TFileSink::SeekTo(uint64_t position) {
-    // Positions stay below 2 GiB: the installer reads no larger archive.
-    if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0)
+    if (SeekFile(file_, position) != 0)
         throw EPackError(path_ + ": cannot seek: " + std::strerror(errno));
 }
 

@@ -9,6 +9,16 @@
 #include <string>
 #include <vector>
 
+// Moves a C file to a 64-bit position (a plain fseek takes a long, which is
+// 32 bits on Windows); 0 on success.
+inline int SeekFile(std::FILE* file, uint64_t position) {
+#ifdef _WIN32
+    return _fseeki64(file, static_cast<long long>(position), SEEK_SET);
+#else
+    return fseeko(file, static_cast<off_t>(position), SEEK_SET);
+#endif
+}
+
 class TByteSink {
 public:
     virtual ~TByteSink() = default;

@@ -7,6 +7,7 @@
 
 #include "archive/format/crc32.h"
 #include "archive/format/integrity_record.h"
+#include "byte_sink.h"
 #include "pack_error.h"
 #include "archive/catalogue/zip_archive.h"
 #include "platform/file_stream.h"
@@ -15,8 +16,7 @@
 void SealArchive(const std::string& hostPath, uint64_t recordPosition) {
     std::FILE* file = std::fopen(hostPath.c_str(), "r+b");
     if (!file) throw EPackError(hostPath + ": cannot open: " + std::strerror(errno));
-    // Positions stay below 2 GiB: the installer reads no larger archive.
-    bool ok = std::fseek(file, static_cast<long>(recordPosition + kIntegrityRecordSize), SEEK_SET) == 0;
+    bool ok = SeekFile(file, recordPosition + kIntegrityRecordSize) == 0;
     uint32_t crc = kCrc32Start;
     uint64_t length = 0;
     std::vector<uint8_t> buffer(1 << 20);
@@ -30,7 +30,7 @@ void SealArchive(const std::string& hostPath, uint64_t recordPosition) {
         }
     }
     const auto record = IntegrityRecord(length, ~crc);
-    ok = ok && std::fseek(file, static_cast<long>(recordPosition), SEEK_SET) == 0 &&
+    ok = ok && SeekFile(file, recordPosition) == 0 &&
          std::fwrite(record.data(), 1, record.size(), file) == record.size();
     ok = std::fclose(file) == 0 && ok;
     if (!ok) throw EPackError(hostPath + ": cannot seal: " + std::strerror(errno));

@@ -20,8 +20,11 @@
 namespace {
 
 constexpr size_t kPieceSize = 256 * 1024;
-// Positions are signed 32-bit in the installer's reader.
-constexpr uint64_t kLargestArchiveEnd = 0x7FFFFFFFu;
+// A value that does not fit a 32-bit field stands in the Zip64 extra field,
+// and the field holds all ones.
+constexpr uint64_t kMarked32 = 0xFFFFFFFFu;
+constexpr uint16_t kZip64ExtraTag = 0x0001;
+constexpr uint16_t kVersionZip64 = 45;
 constexpr uint16_t kMaxEntries = 0xFFFF;
 // Made by Windows NTFS (DOS attributes in the low byte of the external ones),
 // 2.0. Not MS-DOS: Info-ZIP's unzip converts the names of a DOS host from the
@@ -37,6 +40,31 @@ void PutLE16(std::vector<uint8_t>& out, uint16_t v) {
 void PutLE32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
+void PutLE64(std::vector<uint8_t>& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// The 32-bit field for a value: the value, or all ones when it needs Zip64.
+uint32_t Field32(uint64_t value) { return value >= kMarked32 ? static_cast<uint32_t>(kMarked32) : static_cast<uint32_t>(value); }
+
+// A Zip64 extra field with the values, in the order the format fixes
+// (uncompressed size, compressed size, local-header offset), of those whose
+// 32-bit field is marked.
+std::vector<uint8_t> Zip64Extra(std::initializer_list<uint64_t> values) {
+    std::vector<uint8_t> wide;
+    for (uint64_t v : values)
+        if (v >= kMarked32) PutLE64(wide, v);
+    std::vector<uint8_t> extra;
+    if (wide.empty()) return extra;
+    PutLE16(extra, kZip64ExtraTag);
+    PutLE16(extra, static_cast<uint16_t>(wide.size()));
+    extra.insert(extra.end(), wide.begin(), wide.end());
+    return extra;
+}
+
+// A member of 4 GiB or more: its local header holds both sizes in a Zip64
+// extra field, whichever way it is compressed.
+bool NeedsZip64Sizes(const TWrittenMember& member) { return member.Size + kEncryptionHeaderSize >= kMarked32; }
 
 // The file at a UTF-8 path; on Windows through the wide-character call, so
 // that names beyond the ANSI code page open too.
@@ -130,11 +158,6 @@ TZipWriter::TZipWriter(TByteSink& sink, std::string password, int level, TPackMe
 
 TZipWriter::~TZipWriter() = default;
 
-void TZipWriter::CheckRoom(uint64_t more) const {
-    if (sink_.Position() + more > kLargestArchiveEnd)
-        throw EPackError("the installer would grow past 2 GiB, the largest archive the installer reads");
-}
-
 void TZipWriter::Add(const TPackEntry& entry) {
     if (members_.size() >= kMaxEntries)
         throw EPackError("more than 65535 members: the installer reads no more than that");
@@ -145,8 +168,7 @@ void TZipWriter::Add(const TPackEntry& entry) {
     member.Attributes = entry.Attributes;
     // A name beyond ASCII is UTF-8, and the flag says so to every reader.
     if (BeyondAscii(member.Name)) member.Flags = kFlagUtf8Names;
-    CheckRoom(kLocalHeaderSize + entry.Name.size() + entry.Size + kEncryptionHeaderSize);
-    member.LocalHeaderOffset = static_cast<uint32_t>(sink_.Position());
+    member.LocalHeaderOffset = sink_.Position();
 
     if (entry.Folder) {
         member.VersionNeeded = kVersionStored;
@@ -166,11 +188,12 @@ void TZipWriter::Add(const TPackEntry& entry) {
         }
         if (size != entry.Size) throw EPackError(entry.HostPath + ": changed while it was packed");
         member.Crc32 = ~crc;
-        member.Size = static_cast<uint32_t>(size);
+        member.Size = size;
     }
 
     member.Flags |= kFlagEncrypted;
-    member.VersionNeeded = kVersionEncrypted;
+    const uint16_t plainVersion = NeedsZip64Sizes(member) ? kVersionZip64 : kVersionEncrypted;
+    member.VersionNeeded = plainVersion;
     member.Method = kMethodStored;
     const uint16_t plainFlags = member.Flags;
     if (level_ > 0 && member.Size > 0) {
@@ -186,14 +209,20 @@ void TZipWriter::Add(const TPackEntry& entry) {
         sink_.Truncate(member.LocalHeaderOffset);
         member.Method = kMethodStored;
         member.Flags = plainFlags;
-        member.VersionNeeded = kVersionEncrypted;
+        member.VersionNeeded = plainVersion;
         WriteLocalHeader(member);
         written = WriteData(entry, member);
     }
-    member.CompressedSize = static_cast<uint32_t>(written);
+    member.CompressedSize = written;
     std::vector<uint8_t> size;
-    PutLE32(size, member.CompressedSize);
-    sink_.Patch(member.LocalHeaderOffset + 18, size.data(), size.size());
+    if (NeedsZip64Sizes(member)) {
+        // The compressed size follows the uncompressed one in the extra field.
+        PutLE64(size, member.CompressedSize);
+        sink_.Patch(member.LocalHeaderOffset + kLocalHeaderSize + member.Name.size() + 4 + 8, size.data(), size.size());
+    } else {
+        PutLE32(size, static_cast<uint32_t>(member.CompressedSize));
+        sink_.Patch(member.LocalHeaderOffset + 18, size.data(), size.size());
+    }
     members_.push_back(member);
 }
 
@@ -206,11 +235,24 @@ void TZipWriter::WriteLocalHeader(const TWrittenMember& member) {
     PutLE16(header, member.Time);
     PutLE16(header, member.Date);
     PutLE32(header, member.Crc32);
-    PutLE32(header, member.CompressedSize);  // filled in after the data
-    PutLE32(header, member.Size);
+    // The compressed size is filled in after the data.
+    std::vector<uint8_t> extra;
+    if (NeedsZip64Sizes(member)) {
+        PutLE32(header, static_cast<uint32_t>(kMarked32));
+        PutLE32(header, static_cast<uint32_t>(kMarked32));
+        // Both values stand in full, whatever they come to.
+        PutLE16(extra, kZip64ExtraTag);
+        PutLE16(extra, 16);
+        PutLE64(extra, member.Size);
+        PutLE64(extra, member.CompressedSize);
+    } else {
+        PutLE32(header, static_cast<uint32_t>(member.CompressedSize));
+        PutLE32(header, static_cast<uint32_t>(member.Size));
+    }
     PutLE16(header, static_cast<uint16_t>(member.Name.size()));
-    PutLE16(header, 0);  // no extra field
+    PutLE16(header, static_cast<uint16_t>(extra.size()));
     header.insert(header.end(), member.Name.begin(), member.Name.end());
+    header.insert(header.end(), extra.begin(), extra.end());
     sink_.Write(header.data(), header.size());
 }
 
@@ -225,7 +267,6 @@ uint64_t TZipWriter::WriteData(const TPackEntry& entry, const TWrittenMember& me
     uint64_t written = sizeof header;
 
     auto emit = [&](uint8_t* bytes, size_t count) {
-        CheckRoom(count);
         encrypter.Encrypt(bytes, count);
         sink_.Write(bytes, count);
         written += count;
@@ -257,36 +298,56 @@ void TZipWriter::Finish() {
     const uint64_t directoryStart = sink_.Position();
     std::vector<uint8_t> directory;
     for (const TWrittenMember& m : members_) {
+        const std::vector<uint8_t> extra = Zip64Extra({m.Size, m.CompressedSize, m.LocalHeaderOffset});
         PutLE32(directory, kCentralHeaderSignature);
         PutLE16(directory, kVersionMadeBy);
-        PutLE16(directory, m.VersionNeeded);
+        PutLE16(directory, extra.empty() ? m.VersionNeeded : kVersionZip64);
         PutLE16(directory, m.Flags);
         PutLE16(directory, m.Method);
         PutLE16(directory, m.Time);
         PutLE16(directory, m.Date);
         PutLE32(directory, m.Crc32);
-        PutLE32(directory, m.CompressedSize);
-        PutLE32(directory, m.Size);
+        PutLE32(directory, Field32(m.CompressedSize));
+        PutLE32(directory, Field32(m.Size));
         PutLE16(directory, static_cast<uint16_t>(m.Name.size()));
-        PutLE16(directory, 0);  // extra field
+        PutLE16(directory, static_cast<uint16_t>(extra.size()));
         PutLE16(directory, 0);  // comment
         PutLE16(directory, 0);  // disk number start
         PutLE16(directory, 0);  // internal attributes
         PutLE32(directory, m.Attributes);
-        PutLE32(directory, m.LocalHeaderOffset);
+        PutLE32(directory, Field32(m.LocalHeaderOffset));
         directory.insert(directory.end(), m.Name.begin(), m.Name.end());
+        directory.insert(directory.end(), extra.begin(), extra.end());
     }
-    CheckRoom(directory.size() + kEndRecordSize);
     sink_.Write(directory.data(), directory.size());
 
     std::vector<uint8_t> end;
+    const bool zip64 = directoryStart >= kMarked32;
+    if (zip64) {
+        // The Zip64 end record and its locator stand before the end record.
+        const uint64_t recordStart = sink_.Position();
+        PutLE32(end, 0x06064B50u);
+        PutLE64(end, 44);  // the record's size after this field
+        PutLE16(end, kVersionMadeBy);
+        PutLE16(end, kVersionZip64);
+        PutLE32(end, 0);  // this disk
+        PutLE32(end, 0);  // the central directory's disk
+        PutLE64(end, members_.size());
+        PutLE64(end, members_.size());
+        PutLE64(end, directory.size());
+        PutLE64(end, directoryStart);
+        PutLE32(end, 0x07064B50u);
+        PutLE32(end, 0);  // the Zip64 end record's disk
+        PutLE64(end, recordStart);
+        PutLE32(end, 1);  // disks in all
+    }
     PutLE32(end, EndRecordSignature());
     PutLE16(end, 0);  // this disk
     PutLE16(end, 0);  // the central directory's disk
     PutLE16(end, static_cast<uint16_t>(members_.size()));
     PutLE16(end, static_cast<uint16_t>(members_.size()));
     PutLE32(end, static_cast<uint32_t>(directory.size()));
-    PutLE32(end, static_cast<uint32_t>(directoryStart));
+    PutLE32(end, zip64 ? static_cast<uint32_t>(kMarked32) : static_cast<uint32_t>(directoryStart));
     PutLE16(end, 0);  // no comment
     sink_.Write(end.data(), end.size());
 }

@@ -7,8 +7,9 @@
 // Files are compressed with LZMA or Deflate (stored when that does not
 // shrink them; see compressor.h) and encrypted with the traditional PKWARE scheme under the archive
 // password. Folders are entries of their own, neither compressed nor
-// encrypted. Sizes and offsets stay below 2 GiB, the reader's limit; there
-// are no ZIP64 records, extra fields or data descriptors.
+// encrypted. A size or offset that does not fit 32 bits goes into a Zip64
+// extra field, and an archive whose directory starts past 4 GiB gets a Zip64
+// end record; there are no data descriptors.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +43,10 @@ struct TWrittenMember {
     uint16_t Time = 0;
     uint16_t Date = 0;
     uint32_t Crc32 = 0;
-    uint32_t CompressedSize = 0;  // with the 12-byte encryption header
-    uint32_t Size = 0;
+    uint64_t CompressedSize = 0;  // with the 12-byte encryption header
+    uint64_t Size = 0;
     uint32_t Attributes = 0;
-    uint32_t LocalHeaderOffset = 0;
+    uint64_t LocalHeaderOffset = 0;
 };
 
 class TZipWriter {
@@ -70,7 +71,6 @@ private:
     // compressed or stored; returns the number of bytes written. Compressing
     // stops early once it has written more than storing would.
     uint64_t WriteData(const TPackEntry& entry, const TWrittenMember& member);
-    void CheckRoom(uint64_t more) const;
 
     TByteSink& sink_;
     std::string password_;

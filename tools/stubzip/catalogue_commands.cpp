@@ -26,8 +26,8 @@ std::unique_ptr<TZipArchive> OpenArchive(const std::string& arg) {
         auto archive = std::make_unique<TZipArchive>(ArgumentPath(arg), kArchiveOpenMode);
         archive->LoadCatalogue();
         return archive;
-    } catch (const std::exception& e) {
-        Put(stderr, "stubzip: " + arg + ": " + e.what() + "\n");
+    } catch (const std::exception&) {
+        Put(stderr, "stubzip: " + arg + ": " + ArchiveFailureText() + "\n");
         return nullptr;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "platform/hex_digits.h"
@@ -17,6 +18,11 @@ inline constexpr int kExitNothingSelected = 11;  // as unzip's "caution: filenam
 // A command-line path in the form the archive code takes: Windows paths pass
 // unchanged, a relative one is made full against the current folder.
 std::string ArgumentPath(const std::string& arg);
+
+// Why an archive could not be read, as stubzip says it, for the exception in
+// flight (call it in a handler): the archive code's text, except where that
+// names a feature instead of what was found.
+std::string ArchiveFailureText();
 
 // Output is put together as text and written as it is: the C library's
 // formatted printing would weigh more in the Windows build than the rest of

@@ -55,6 +55,8 @@ constexpr TSkipText kSkipTexts[] = {
     {srDataMissing, "data missing (no local header, or data past the end of the archive)"},
     {srWriteError, "cannot write (disk full?)"},
     {srFolderWithData, "folder entry carries data"},
+    {srStrongEncryption, "encrypted with PKWARE's strong encryption, which is not supported"},
+    {srSizeUnknown, "size unknown: the central directory cannot be read and no data descriptor ends the data"},
 };
 
 std::string SkipText(TSkipReason reason) {
@@ -87,6 +89,8 @@ public:
                 Fail(z, index, "cannot create " + HostPath(name));
             } else if (reason == srUnknownMethod) {
                 Fail(z, index, UnsupportedMethodText(z.Entry(index).CompressionMethod));
+            } else if (reason == srBadPassword && z.ZipPassword.empty()) {
+                Fail(z, index, "a password is required (give it with -p)");
             } else {
                 Fail(z, index, SkipText(reason));
             }
@@ -97,6 +101,12 @@ public:
                 Say("stubzip: " + DisplayName(z, index) +
                     ": warning: a symbolic link, extracted as a file that holds its target");
         };
+        // Nobody is asked for a missing part of a split archive: the run
+        // ends naming the part it needed.
+        zip.OnGetNextDisk = [this](TBatchUnZip& z, int disk, std::string& name) {
+            TBatchUnZip::DefaultGetNextDisk(z, disk, name);
+            if (name.empty()) missingPart_ = "part " + std::to_string(disk) + " of the split archive is needed";
+        };
         // The catalogue stays usable: a warning alone fails nothing.
         zip.OnCatalogueWarning = [this](TBatchUnZip&, const std::string& text) {
             Say("stubzip: warning: " + text);
@@ -106,6 +116,8 @@ public:
     }
 
     int Failed() const { return failed_; }
+    // Set when a part of a split archive was needed and not found.
+    const std::string& MissingPart() const { return missingPart_; }
     int Kept() const { return kept_; }
 
     void Say(const std::string& line) {
@@ -141,6 +153,7 @@ private:
     int lastPercent_ = -1;
     int failed_ = 0;
     int kept_ = 0;
+    std::string missingPart_;
 };
 
 struct TArguments {
@@ -171,8 +184,11 @@ int RunGuarded(TBatchUnZip& zip, TRunReport& report, const std::string& archive,
     } catch (const EInterrupted& e) {
         report.Say("stubzip: " + archive + ": " + e.what());
         return InterruptExitStatus();
-    } catch (const std::exception& e) {
-        report.Say("stubzip: " + archive + ": " + e.what());
+    } catch (const EUserCanceled& e) {
+        report.Say("stubzip: " + archive + ": " + (report.MissingPart().empty() ? e.what() : report.MissingPart()));
+        return kExitArchiveFailed;
+    } catch (const std::exception&) {
+        report.Say("stubzip: " + archive + ": " + ArchiveFailureText());
         return kExitArchiveFailed;
     }
     report.ClearProgress();

@@ -17,8 +17,6 @@
 
 namespace {
 
-// The end record lies in the last 65535 + 22 bytes (longest comment).
-constexpr int64_t kEndSearchSpan = 65535 + kEndRecordSize;
 // An executable's own bytes come first; its archive starts well after this.
 constexpr int64_t kExeScanStart = 14000;
 // The scan lets the window breathe every this many bytes.
@@ -65,28 +63,18 @@ void PutLE32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Find the end record in the last bytes of a stream (ChooseEndRecord picks
-// among the signatures there).
+// The end record of a stream, through the directory reader. An empty stream
+// holds an empty one.
 bool LocateEndCentral(TStream& stream, TEndCentral& end) {
     end = TEndCentral{};
-    const int64_t size = stream.Size();
-    if (size < kEndRecordSize) return size == 0;
-    const int64_t n = std::min(kEndSearchSpan, size);
-    std::vector<uint8_t> tail(static_cast<size_t>(n));
-    stream.SetPosition(size - n);
-    if (stream.Read(tail.data(), static_cast<int32_t>(n)) != n) return false;
-    const int64_t at = ChooseEndRecord(tail.data(), tail.size());
-    if (at < 0) return false;
-    TZipDirectoryFileFooter record;
-    record.ReadFixed(tail.data() + at);
-    FillFromEndRecord(end, record);
-    end.CommentPosition = (size - n) + at + kEndRecordSize;
+    if (stream.Size() == 0) return true;
+    if (!ReadDirectoryEnd(stream, end)) return false;
+    end.CommentPosition = end.Position + kEndRecordSize;
     return true;
 }
 
 bool EndRecordIsValid(const TEndCentral& end) {
-    return end.ThisDisk <= kMaxDiskNumber && end.StartDisk <= kMaxDiskNumber && end.ThisDisk >= end.StartDisk &&
-           static_cast<int32_t>(end.CentralOffset) >= 0;
+    return end.ThisDisk <= kMaxDiskNumber && end.DirectoryDisk <= kMaxDiskNumber && end.ThisDisk >= end.DirectoryDisk;
 }
 
 // Restores the cursor it found when it goes out of scope.
@@ -197,14 +185,14 @@ void TBatchUnZip::ReadCommentHere(TZipHeaderInfo& record, bool acrossDisks) {
 }
 
 std::string TBatchUnZip::ArchiveComment() {
-    if (end_.CommentLength == 0) return {};
+    if (end_.Record.CommentLength == 0) return {};
     if (end_.Comment) return *end_.Comment;
     OpenArchive();
-    if (!end_.Comment && end_.CommentLength != 0) {
+    if (!end_.Comment && end_.Record.CommentLength != 0) {
         const int64_t here = archive_->Position();
         archive_->SetPosition(end_.CommentPosition);
-        std::string text(end_.CommentLength, '\0');
-        const int32_t n = archive_->Read(text.data(), end_.CommentLength);
+        std::string text(end_.Record.CommentLength, '\0');
+        const int32_t n = archive_->Read(text.data(), end_.Record.CommentLength);
         text.resize(static_cast<size_t>(std::max(n, 0)));
         end_.Comment = text;
         archive_->SetPosition(here);
@@ -275,7 +263,7 @@ int32_t TBatchUnZip::ReadCatalogueBytes(void* buffer, int32_t count, bool across
     auto* out = static_cast<uint8_t*>(buffer);
     int32_t done = CatalogueStream().Read(out, count);
     // A record cut by the end of a disk file goes on at the start of the next.
-    while (acrossDisks && done < count && currentDisk_ + 1 < end_.ThisDisk + 1) {
+    while (acrossDisks && done < count && currentDisk_ < static_cast<int>(end_.ThisDisk)) {
         OpenDisk(currentDisk_ + 2);
         const int32_t n = CatalogueStream().Read(out + done, count - done);
         if (n <= 0) break;
@@ -300,41 +288,35 @@ void TBatchUnZip::SkipCatalogueBytes(int64_t count, bool acrossDisks) {
     SkipCatalogueBytes(rest, acrossDisks);
 }
 
+// Reads one central header, comment included, and leaves the stream after
+// it. In one file the directory reader reads it; across the parts of a
+// multi-volume set it is put together from the parts' bytes, and its extra
+// field is not looked at.
 bool TBatchUnZip::ReadCentralRecord(TZipHeaderInfo& record, bool acrossDisks) {
     TStream& stream = CatalogueStream();
     const int64_t start = stream.Position();
-    uint8_t header[kCentralHeaderSize];
     const int disk = currentDisk_;
     auto fail = [&] {
         if (currentDisk_ == disk) CatalogueStream().SetPosition(start);
         return false;
     };
-    if (ReadCatalogueBytes(header, kCentralHeaderSize, acrossDisks) != kCentralHeaderSize) return fail();
-    TZipDirectoryFileHeader fixed;
-    fixed.ReadFixed(header);
-    if (!fixed.IsValid()) return fail();
-    std::string name(fixed.NameLength, '\0');
-    if (ReadCatalogueBytes(name.data(), static_cast<int32_t>(name.size()), acrossDisks) !=
-        static_cast<int32_t>(name.size()))
-        return fail();
-    // The extra field holds the Unicode name and Zip64 values; the walk skips
-    // it after, so it is only looked at here. A field across a disk boundary
-    // is not looked at.
-    std::string extra;
-    if (!acrossDisks) extra = PeekBytes(stream, fixed.ExtraLength);
-    FillFromCentralHeader(record, fixed, name, extra, OEMConvert);
-    if (record.UncompressedSize == 0xFFFFFFFF || record.CompressedSize == 0xFFFFFFFF ||
-        record.LocalHeaderOffset == 0xFFFFFFFFu) {
-        auto uncompressed = static_cast<uint64_t>(record.UncompressedSize);
-        auto compressed = static_cast<uint64_t>(record.CompressedSize);
-        ApplyZip64Extra(extra, uncompressed, compressed, &record.LocalHeaderOffset);
-        // Past what a signed 64-bit size holds no archive is real: such a
-        // size stays marked, and the entry's data cannot be found.
-        if (uncompressed <= INT64_MAX) record.UncompressedSize = static_cast<int64_t>(uncompressed);
-        if (compressed <= INT64_MAX) record.CompressedSize = static_cast<int64_t>(compressed);
+    TZipDirectoryFileHeader entry;
+    if (!acrossDisks) {
+        if (!ReadDirectoryEntry(stream, offsetShift_, entry)) return fail();
+    } else {
+        uint8_t header[kCentralHeaderSize];
+        if (ReadCatalogueBytes(header, kCentralHeaderSize, true) != kCentralHeaderSize) return fail();
+        entry.ReadFixed(header);
+        entry.Name.assign(entry.NameLength, '\0');
+        if (!entry.IsValid() || entry.Name.empty() ||
+            ReadCatalogueBytes(entry.Name.data(), entry.NameLength, true) != entry.NameLength)
+            return fail();
+        SkipCatalogueBytes(entry.ExtraLength, true);
     }
-    record.LocalHeaderOffset += static_cast<uint64_t>(offsetShift_);
-    record.CentralHeaderOffset = static_cast<uint32_t>(start);
+    FillFromCentralHeader(record, entry, entry.Name, entry.Extra, OEMConvert);
+    record.CentralHeaderOffset = start;
+    if (acrossDisks) ReadCommentHere(record, true);
+    else record.Comment = std::move(entry.Comment);
     return true;
 }
 
@@ -368,7 +350,7 @@ struct TBatchUnZip::TDirectoryWalk {
     bool bySize = false;
     int64_t directoryEnd = 0;
     // What the end record promises, before a scan replaces it.
-    uint16_t promisedCount = 0;
+    uint64_t promisedCount = 0;
     bool promisesEntries = false;
     int total = 0;  // the entries to read
     int count = 0;  // the entries read
@@ -376,10 +358,11 @@ struct TBatchUnZip::TDirectoryWalk {
     TZipHeaderInfo* previous = nullptr;
 
     // One file: the directory ends where its size says; the count only
-    // decides where that size falls short. Else the count decides.
+    // decides where that size falls short, and a count of 0xFFFF or more (a
+    // wrapped one, or a Zip64 one) not even that. Else the count decides.
     bool Finished(int64_t position) const {
         if (scanMode || !bySize) return count >= total;
-        return position >= directoryEnd && (count >= total || total == 0xFFFF);
+        return position >= directoryEnd && (count >= total || total >= 0xFFFF);
     }
 };
 
@@ -393,15 +376,15 @@ void TBatchUnZip::ReadDirectory() {
     if (!master_) master_ = std::make_unique<TSortedZip>(ByNone, TDuplicates::Error, true);
     walk.acrossDisks = !walk.separate && MultiDisk();
     walk.promisedCount = walk.valid ? end_.TotalEntries : 0;
-    walk.promisesEntries = walk.valid && (end_.TotalEntries != 0 || end_.CentralSize != 0);
+    walk.promisesEntries = walk.valid && (end_.TotalEntries != 0 || end_.DirectorySize != 0);
     walk.bySize = walk.valid && !walk.acrossDisks;
-    walk.directoryEnd = (walk.separate ? 0 : static_cast<int64_t>(end_.CentralOffset)) + end_.CentralSize;
-    walk.total = walk.scanMode ? master_->Count() : end_.TotalEntries;
+    walk.directoryEnd = (walk.separate ? 0 : static_cast<int64_t>(end_.DirectoryOffset)) + end_.DirectorySize;
+    walk.total = walk.scanMode ? master_->Count() : static_cast<int>(std::min<uint64_t>(end_.TotalEntries, INT32_MAX));
 
     WalkDirectory(walk);
     CheckWalkedDirectory(walk);
-    if (MultiDisk() && end_.CommentLength != 0) ReadSpannedArchiveComment(walk.separate);
-    diskCount_ = end_.ThisDisk + 1;
+    if (MultiDisk() && end_.Record.CommentLength != 0) ReadSpannedArchiveComment(walk.separate);
+    diskCount_ = static_cast<int>(end_.ThisDisk) + 1;
     if (walk.separate) currentDisk_ = 0;
     BuildView();
     catalogueFile_.reset();
@@ -413,16 +396,7 @@ void TBatchUnZip::ReadDirectory() {
 // headers, as the incomplete-archive mode allows.
 TBatchUnZip::TDirectoryWalk TBatchUnZip::LocateDirectory() {
     TDirectoryWalk walk;
-    walk.valid = LocateEndCentral(*archive_, end_);
-    // A Zip64 end record holds the values the end record marks as all ones.
-    int64_t directoryEnd64 = -1;
-    TZip64End zip64;
-    if (walk.valid && ReadZip64End(*archive_, end_.CommentPosition - kEndRecordSize, zip64)) {
-        directoryEnd64 = zip64.Position;
-        ApplyZip64End(zip64, end_.CentralSize, end_.CentralOffset, end_.TotalEntries);
-        if (end_.EntriesOnDisk == 0xFFFF) end_.EntriesOnDisk = end_.TotalEntries;
-    }
-    walk.valid = walk.valid && EndRecordIsValid(end_);
+    walk.valid = LocateEndCentral(*archive_, end_) && EndRecordIsValid(end_);
     if (!walk.valid) {
         const std::string catalogueName = ChangeFileExt(zipName_, ".zfc");
         if (FileExists(catalogueName)) {
@@ -440,21 +414,23 @@ TBatchUnZip::TDirectoryWalk TBatchUnZip::LocateDirectory() {
         walk.scanMode = true;
         return walk;
     }
-    currentDisk_ = walk.separate ? 0 : end_.ThisDisk;
+    currentDisk_ = walk.separate ? 0 : static_cast<int>(end_.ThisDisk);
     diskKind_ = TDiskKind::Single;
     if (end_.ThisDisk != 0) {
         const std::string drive = UpperAscii(zipName_.substr(0, 3));
         diskKind_ = drive.size() >= 2 && drive[1] == ':' && DriveIsRemovable(drive) ? TDiskKind::Removable
                                                                                      : TDiskKind::SplitFiles;
     }
-    if (!walk.separate && !MultiDisk()) {
-        const int64_t directoryEnd = directoryEnd64 >= 0 ? directoryEnd64 : end_.CommentPosition - kEndRecordSize;
-        offsetShift_ = DirectoryShift(*archive_, directoryEnd, end_.CentralSize, end_.CentralOffset);
-        end_.CentralOffset += static_cast<uint32_t>(offsetShift_);
+    // In one file the directory reader decides where the directory lies.
+    if (!walk.separate && !MultiDisk() && end_.TotalEntries >= 1) {
+        const TDirectoryPlace place = PlaceDirectory(*archive_, end_);
+        offsetShift_ = place.MemberShift;
+        end_.DirectoryOffset = static_cast<uint64_t>(place.Start);
     }
     if (end_.TotalEntries >= 1) {
-        if (!walk.separate && MultiDisk() && end_.StartDisk != currentDisk_) OpenDisk(end_.StartDisk + 1);
-        CatalogueStream().SetPosition(walk.separate ? 0 : end_.CentralOffset);
+        if (!walk.separate && MultiDisk() && static_cast<int>(end_.DirectoryDisk) != currentDisk_)
+            OpenDisk(static_cast<int>(end_.DirectoryDisk) + 1);
+        CatalogueStream().SetPosition(walk.separate ? 0 : static_cast<int64_t>(end_.DirectoryOffset));
     }
     return walk;
 }
@@ -497,15 +473,9 @@ void TBatchUnZip::WalkDirectory(TDirectoryWalk& walk) {
             walk.previous = nullptr;
             continue;
         }
+        // The record was read whole, comment included: later the disk that
+        // holds a comment may be gone.
         TZipHeaderInfo* kept = KeepCentralRecord(record, walk.scanMode);
-        const TZipHeaderInfo& header = kept ? *kept : *record;
-        if (kept && walk.acrossDisks && kept->HasComment()) {
-            // Later the disk holding this comment may be gone: read it now.
-            SkipCatalogueBytes(header.CentralExtraLength, true);
-            ReadCommentHere(*kept, true);
-        } else {
-            SkipCatalogueBytes(static_cast<int64_t>(header.CentralExtraLength) + header.CommentLength, acrossDisks);
-        }
         walk.previous = kept && kept->CentralExtraLength != 0 ? kept : nullptr;
         ++walk.count;
     }
@@ -549,16 +519,10 @@ void TBatchUnZip::CheckWalkedDirectory(const TDirectoryWalk& walk) {
         Warn("the central directory cannot be read; the entries were taken from the local headers");
         return;
     }
+    // Without a Zip64 end record 0xFFFF stands for "this many or more".
     uint64_t expected = walk.promisedCount;
-    if (walk.promisedCount == 0xFFFF && !MultiDisk()) {
-        // Past 65534 entries the true count is in the Zip64 end record;
-        // without one, 0xFFFF stands for "this many or more".
-        TZip64End zip64;
-        expected = ReadZip64End(walk.separate ? static_cast<TStream&>(*catalogueFile_) : *archive_,
-                                end_.CommentPosition - kEndRecordSize, zip64)
-                       ? zip64.TotalEntries
-                       : std::max<uint64_t>(static_cast<uint64_t>(walk.count), 0xFFFF);
-    }
+    if (!end_.Zip64 && expected == 0xFFFF && !MultiDisk())
+        expected = std::max<uint64_t>(static_cast<uint64_t>(walk.count), 0xFFFF);
     if (static_cast<uint64_t>(walk.count) != expected)
         Warn("the end record counts " + std::to_string(expected) + " entries, the central directory holds " +
              std::to_string(walk.count));
@@ -566,11 +530,11 @@ void TBatchUnZip::CheckWalkedDirectory(const TDirectoryWalk& walk) {
 
 // The archive comment of a multi-volume set, read while its disk is in.
 void TBatchUnZip::ReadSpannedArchiveComment(bool separate) {
-    if (!separate && currentDisk_ != end_.ThisDisk) OpenDisk(end_.ThisDisk + 1);
+    if (!separate && currentDisk_ != static_cast<int>(end_.ThisDisk)) OpenDisk(static_cast<int>(end_.ThisDisk) + 1);
     TStream& holder = separate ? static_cast<TStream&>(*catalogueFile_) : *archive_;
     holder.SetPosition(end_.CommentPosition);
-    std::string text(end_.CommentLength, '\0');
-    const int32_t n = holder.Read(text.data(), end_.CommentLength);
+    std::string text(end_.Record.CommentLength, '\0');
+    const int32_t n = holder.Read(text.data(), end_.Record.CommentLength);
     text.resize(static_cast<size_t>(std::max(n, 0)));
     end_.Comment = text;
 }
@@ -636,22 +600,37 @@ bool TBatchUnZip::ScanLocalHeaders() {
     for (;;) {
         auto record = std::make_unique<TZipHeaderInfo>();
         if (!ReadLocalRecord(*record)) break;
-        // Sizes are taken as unsigned so the walk only ever moves forward.
-        int64_t skip = record->CompressedSize + record->LocalExtraLength;
-        if (record->HasDataDescriptor()) skip += 16;
-        const int64_t next = archive_->Position() + skip;
+        const int64_t dataStart = archive_->Position() + record->LocalExtraLength;
+        int64_t next = dataStart + record->CompressedSize;
+        // Sizes that follow the data are found through the data descriptor's
+        // signature. Without one the entry's end is not known: it is kept,
+        // to fail by name, and the scan ends there.
+        TZipDataDescriptor descriptor;
+        const bool sizesAfter = record->HasDataDescriptor() && record->CompressedSize == 0;
+        if (sizesAfter && FindDataDescriptor(*archive_, dataStart, descriptor)) {
+            record->Crc32 = descriptor.Crc32;
+            record->CompressedSize = static_cast<int64_t>(descriptor.CompressedSize);
+            record->UncompressedSize = static_cast<int64_t>(descriptor.UncompressedSize);
+            next = archive_->Position();
+        } else if (sizesAfter) {
+            record->SizeUnknown = true;
+        } else if (record->HasDataDescriptor()) {
+            next += 16;
+        }
+        const bool last = record->SizeUnknown;
         try {
             master_->Add(record.get());
             record.release();
         } catch (const EListError&) {
             break;
         }
+        if (last) break;
         archive_->SetPosition(next);
     }
     const int64_t stop = archive_->Position();
     end_.ThisDisk = 0;
-    end_.CentralOffset = static_cast<uint32_t>(stop);
-    end_.TotalEntries = static_cast<uint16_t>(std::min(master_->Count(), 0xFFFF));
+    end_.DirectoryOffset = static_cast<uint64_t>(stop);
+    end_.TotalEntries = static_cast<uint64_t>(master_->Count());
     currentDisk_ = 0;
     diskCount_ = 1;
     return true;

@@ -260,7 +260,9 @@ bool TBatchUnZip::ReadLocalHeader(int64_t& dataStart) {
 // written and it is not counted.
 void TBatchUnZip::UnZipFolderEntry(int fileIndex, const std::string& destination) {
     TRunState& r = *run_;
-    if (r.work.CompressedSize != 0 || r.work.UncompressedSize != 0) {
+    // Data that decodes to nothing is no data: a folder may hold an empty
+    // compressed stream (two bytes of Deflate), as some tools write it.
+    if (r.work.UncompressedSize != 0 || (r.work.CompressedSize != 0 && r.work.CompressionMethod == kMethodStored)) {
         SkipEntry(srFolderWithData, r.work.FullName(), fileIndex);
         return;
     }
@@ -365,12 +367,21 @@ bool TBatchUnZip::EntryMayBeDecoded(int fileIndex, const std::string& fName, con
         SkipEntry(srUnsafeName, fName, fileIndex);
         return false;
     }
+    if (work.SizeUnknown) {
+        SkipEntry(srSizeUnknown, reported, fileIndex);
+        return false;
+    }
     if (!dataThere) {
         SkipEntry(srDataMissing, reported, fileIndex);
         return false;
     }
     if (!HasDecoder(work.CompressionMethod)) {
         SkipEntry(srUnknownMethod, reported, fileIndex);
+        return false;
+    }
+    // No password opens it: it is not a wrong one.
+    if (work.Encrypted() && (work.Flags & kFlagStrongEncryption) != 0) {
+        SkipEntry(srStrongEncryption, reported, fileIndex);
         return false;
     }
     if (!targetStream_) {

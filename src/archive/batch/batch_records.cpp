@@ -80,17 +80,6 @@ void FillFromLocalHeader(TZipHeaderInfo& r, const TZipLocalFileHeader& h, const 
     r.SetStoredName(RecordName(name, r.Flags, extra, oemConvert));
 }
 
-void FillFromEndRecord(TEndCentral& e, const TZipDirectoryFileFooter& f) {
-    e.ThisDisk = f.DiskNumber;
-    e.StartDisk = f.CentralDirectoryDisk;
-    e.EntriesOnDisk = f.EntriesOnDisk;
-    e.TotalEntries = f.TotalEntries;
-    e.CentralSize = f.CentralDirectorySize;
-    e.CentralOffset = f.CentralDirectoryOffset;
-    e.CommentLength = f.CommentLength;
-    e.Comment.reset();
-}
-
 uint32_t ClampTimeStamp(uint32_t stamp) {
     const uint32_t time = stamp & 0xFFFF;
     const uint32_t date = stamp >> 16;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "archive/format/zip_records.h"
+#include "archive/format/zip_directory.h"
 
 struct TZipHeaderInfo {
     uint16_t VersionMadeBy = 0;  // 0 for a record read from a local header
@@ -27,10 +27,13 @@ struct TZipHeaderInfo {
     uint16_t InternalAttributes = 0;
     uint32_t ExternalAttributes = 0;
     uint64_t LocalHeaderOffset = 0;
-    uint32_t CentralHeaderOffset = 0;  // 0 for a record found by the local-header scan
+    int64_t CentralHeaderOffset = 0;  // 0 for a record found by the local-header scan
     std::string FileName;              // name part: after the last backslash or colon
     std::string Directory;             // folder part, ending with a backslash, or empty
     std::optional<std::string> Comment;  // read on first use
+    // Found by the local-header scan with its sizes after its data and no
+    // data descriptor to give them: it cannot be decoded.
+    bool SizeUnknown = false;
     bool Selected = false;
     bool ConvertNames = false;
 
@@ -51,16 +54,11 @@ struct TZipHeaderInfo {
     void SetStoredName(const std::string& name);
 };
 
-struct TEndCentral {
-    uint16_t ThisDisk = 0;
-    uint16_t StartDisk = 0;  // disk where the central directory starts
-    uint16_t EntriesOnDisk = 0;
-    uint16_t TotalEntries = 0;
-    uint32_t CentralSize = 0;
-    uint32_t CentralOffset = 0;
-    uint16_t CommentLength = 0;
-    std::optional<std::string> Comment;  // read on first use
-    int64_t CommentPosition = 0;          // in the file that holds the end record
+// The end record as the directory reader gives it (Zip64 values taken), and
+// the archive comment, which is read on first use.
+struct TEndCentral : TDirectoryEnd {
+    std::optional<std::string> Comment;
+    int64_t CommentPosition = 0;  // in the file that holds the end record
 };
 
 // Fill a record from the fixed part of a central header (signature already
@@ -71,8 +69,6 @@ void FillFromCentralHeader(TZipHeaderInfo& record, const TZipDirectoryFileHeader
 // The same from the fixed part of a local header.
 void FillFromLocalHeader(TZipHeaderInfo& record, const TZipLocalFileHeader& header, const std::string& name,
                          const std::string& extra, bool oemConvert);
-// The end record's fields from its fixed part.
-void FillFromEndRecord(TEndCentral& end, const TZipDirectoryFileFooter& record);
 
 // Keep every part of a DOS stamp in range: hour at most 23, minute and
 // seconds at most 59, year 1980..2099, month 1..12, day 1..31. A stamp that

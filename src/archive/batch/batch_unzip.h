@@ -36,6 +36,8 @@ enum TSkipReason : int {
     srDataMissing = 7,     // no local header where the catalogue points, or data past the end of the archive
     srWriteError = 8,      // the output could not take all the bytes (a full disk)
     srFolderWithData = 9,  // a folder entry that carries data
+    srSizeUnknown = 10,    // found by the local-header scan, and where its data ends is not known
+    srStrongEncryption = 11,  // encrypted with PKWARE's strong encryption, which is not supported
 };
 
 #define STUB_BATCH_ERROR(Name, Text)                 \
@@ -220,7 +222,7 @@ private:
     TDiskKind diskKind_ = TDiskKind::Single;
     bool scanning_ = false;
     // Added to the recorded offsets of an archive whose offsets do not count
-    // the program in front of it (see DirectoryShift).
+    // the program in front of it (see PlaceDirectory).
     int64_t offsetShift_ = 0;
 
     // Run state.

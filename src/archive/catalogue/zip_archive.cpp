@@ -6,50 +6,25 @@
 
 #include "archive/format/archive_errors.h"
 #include "archive/format/member_spans.h"
+#include "archive/format/zip_directory.h"
 #include "platform/little_endian.h"
-
-namespace {
-
-// The longest comment an end record can announce.
-constexpr int32_t kLongestComment = 65535;
-
-}  // namespace
 
 TZipArchive::TZipArchive(const std::string& fileName, uint16_t openMode) : TArchive(fileName, openMode) {}
 
 int64_t TZipArchive::FindEndRecord() {
     TArchiveFileStream& stream = *stream_;
-    const int64_t size = stream.Size();
     const bool wasPlain = stream.PlainMode;
     stream.PlainMode = true;
     const int64_t remembered = stream.Position();
-    const uint32_t signature = EndRecordSignature();
-
-    // An archive without comment has its end record in the last 22 bytes.
-    // Plain mode clamps the position, so a file shorter than a record gets
-    // the stream's read error here.
-    const int64_t last = stream.Seek(-kEndRecordSize, TSeekOrigin::End);
-    if (last >= 0) {
+    // A file shorter than a record gets the stream's read error here.
+    if (stream.Size() < kEndRecordSize) {
         uint8_t record[kEndRecordSize];
+        stream.SetPosition(0);
         stream.ReadBuffer(record, kEndRecordSize);
-        TZipDirectoryFileFooter footer;
-        footer.ReadFixed(record);
-        if (footer.Signature == signature && footer.CommentLength == 0) {
-            stream.SetPosition(last);
-            return last;
-        }
     }
-
-    // Else read the last bytes that can hold the record with the longest
-    // comment and choose among the signatures there.
-    const int64_t start = std::max<int64_t>(size - kLongestComment - kEndRecordSize, 0);
-    std::vector<uint8_t> tail(static_cast<size_t>(size - start));
-    stream.SetPosition(start);
-    const int32_t n = stream.Read(tail.data(), static_cast<int32_t>(tail.size()));
-    const int64_t at = ChooseEndRecord(tail.data(), static_cast<size_t>(std::max(n, 0)));
-    if (at >= 0) {
-        stream.SetPosition(start + at);
-        return start + at;
+    if (ReadDirectoryEnd(stream, end_)) {
+        stream.SetPosition(end_.Position);
+        return end_.Position;
     }
     stream.SetPosition(remembered);
     stream.PlainMode = wasPlain;
@@ -65,7 +40,9 @@ void TZipArchive::ReadCatalogue() {
     stream.Read(head, 4);
     const uint32_t v = TFieldCursor(head).U32();
     const bool startsWithPK = (v & 0xFFFF) == 0x4B50;
-    const int64_t endPosition = (v == kSpanMarker || v == kSpanMarkerSingle) ? -1 : FindEndRecord();
+    // "PK00" opens an archive that was meant to be split and fit in one
+    // piece: it reads like any other.
+    const int64_t endPosition = v == kSpanMarker ? -1 : FindEndRecord();
     if (endPosition < 0) {
         if (!startsWithPK) {
             status_ = TArchiveStatus::Invalid;
@@ -75,38 +52,22 @@ void TZipArchive::ReadCatalogue() {
         // a multi-volume set, which this reader does not read.
         throw ESpanningNotSupported();
     }
-
-    stream.SetPosition(endPosition);
-    if (!endRecord_.Read(stream) || !endRecord_.IsValid()) throw EZipInvalid();
+    endRecord_ = end_.Record;
     currentDisk_ = endRecord_.DiskNumber;
 
-    // A Zip64 end record stands between the directory and the end record and
-    // holds the values the end record marks as all ones.
-    int64_t directoryEnd = endPosition;
-    TZip64End zip64;
-    if (ReadZip64End(stream, endPosition, zip64)) {
-        directoryEnd = zip64.Position;
-        ApplyZip64End(zip64, endRecord_.CentralDirectorySize, endRecord_.CentralDirectoryOffset,
-                      endRecord_.TotalEntries);
-    }
-    // Offsets that do not count a program glued in front are moved by its size.
-    const int64_t shift = DirectoryShift(stream, directoryEnd, endRecord_.CentralDirectorySize,
-                                         endRecord_.CentralDirectoryOffset);
-    // Offsets are signed 32-bit positions; plain mode clamps a negative one to 0.
-    stream.SetPosition(static_cast<int32_t>(endRecord_.CentralDirectoryOffset + shift));
-    // Headers follow one another until the stream reaches the end record; the
-    // entry count only scales the progress.
-    for (uint32_t i = 1; stream.Position() < directoryEnd; ++i) {
-        TZipDirectoryFileHeader header;
-        if (!header.Read(stream) || !header.IsValid()) throw EZipInvalid();
-        ApplyZip64Extra(header.Extra, header.UncompressedSize, header.CompressedSize, &header.LocalHeaderOffset);
-        header.LocalHeaderOffset += static_cast<uint64_t>(shift);
+    // Headers follow one another until the directory reaches the end record;
+    // the entry count only scales the progress.
+    const TDirectoryPlace place = PlaceDirectory(stream, end_);
+    uint64_t i = 0;
+    const bool whole = WalkDirectory(stream, end_, place, [&](TZipDirectoryFileHeader&& header, int64_t) {
         AddItem(std::make_unique<TZipItem>(std::move(header)));
-        const uint32_t total = endRecord_.TotalEntries;
-        ReportCatalogueProgress(static_cast<uint8_t>(total == 0 ? 100 : std::min<uint32_t>(i * 100 / total, 100)));
-    }
+        const uint64_t total = end_.TotalEntries;
+        ++i;
+        ReportCatalogueProgress(static_cast<uint8_t>(total == 0 ? 100 : std::min<uint64_t>(i * 100 / total, 100)));
+    });
+    if (!whole) throw EZipInvalid();
     // An archive that promises members and yields none is not an empty one.
-    if (Count() == 0 && (endRecord_.TotalEntries != 0 || endRecord_.CentralDirectorySize != 0)) throw EZipInvalid();
+    if (Count() == 0 && end_.PromisesEntries()) throw EZipInvalid();
     CheckOverlaps();
     ReportCatalogueProgress(100);
 }

@@ -1,5 +1,5 @@
-// TZipArchive: a ZIP file opened for reading. Finds the end record behind any
-// prefix, reads the central directory header by header, and extracts single
+// TZipArchive: a ZIP file opened for reading. Loads its items from the one
+// reader of the archive directory (zip_directory.h) and extracts single
 // members through the StreamExtractHook (see decode_member.h).
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive/catalogue/archive.h"
+#include "archive/format/zip_directory.h"
 
 class TZipArchive;
 
@@ -42,6 +43,7 @@ protected:
 private:
     void CheckOverlaps();
 
+    TDirectoryEnd end_;
     TZipDirectoryFileFooter endRecord_;
     uint16_t currentDisk_ = 0xFFFF;
 };

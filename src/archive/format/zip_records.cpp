@@ -96,99 +96,12 @@ bool TZipDirectoryFileFooter::Read(TStream& stream) {
     return true;
 }
 
-int64_t ChooseEndRecord(const uint8_t* tail, size_t length) {
-    if (length < static_cast<size_t>(kEndRecordSize)) return -1;
-    const uint32_t signature = EndRecordSignature();
-    int64_t fitting = -1;
-    for (size_t at = length - kEndRecordSize + 1; at-- > 0;) {
-        TZipDirectoryFileFooter record;
-        record.ReadFixed(tail + at);
-        if (record.Signature != signature) continue;
-        const size_t after = length - at - kEndRecordSize;
-        const size_t commentLength = record.CommentLength;
-        if (commentLength == after) return static_cast<int64_t>(at);
-        if (commentLength < after && fitting < 0) fitting = static_cast<int64_t>(at);
-    }
-    return fitting;
-}
-
 namespace {
 
-bool CentralHeaderAt(TStream& stream, int64_t position) {
-    uint8_t b[4];
-    stream.SetPosition(position);
-    return stream.Position() == position && stream.Read(b, 4) == 4 && TFieldCursor(b).U32() == kCentralHeaderSignature;
-}
-
-}  // namespace
-
-int64_t DirectoryShift(TStream& stream, int64_t directoryEnd, uint64_t directorySize, uint64_t directoryOffset) {
-    if (directorySize == 0 || directorySize > static_cast<uint64_t>(directoryEnd)) return 0;
-    const int64_t start = directoryEnd - static_cast<int64_t>(directorySize);
-    if (static_cast<uint64_t>(start) <= directoryOffset) return 0;
-    if (CentralHeaderAt(stream, static_cast<int64_t>(directoryOffset)) || !CentralHeaderAt(stream, start)) return 0;
-    // The program in front moved the members as well: the first member's
-    // local header lies at its recorded offset plus the shift. Else the
-    // recorded directory offset is simply wrong, and no shift is guessed.
-    TZipDirectoryFileHeader first;
-    stream.SetPosition(start);
-    if (!first.Read(stream)) return 0;
-    const int64_t shift = start - static_cast<int64_t>(directoryOffset);
-    uint8_t local[4];
-    stream.SetPosition(first.LocalHeaderOffset + shift);
-    if (stream.Read(local, 4) != 4 || TFieldCursor(local).U32() != kLocalHeaderSignature) return 0;
-    return shift;
-}
-
-namespace {
-
-constexpr uint32_t kZip64EndSignature = 0x06064B50u;
-constexpr uint32_t kZip64LocatorSignature = 0x07064B50u;
-constexpr int kZip64LocatorSize = 20;
-constexpr int kZip64EndSize = 56;
 constexpr uint16_t kZip64ExtraTag = 0x0001;
 constexpr uint32_t kMarked32 = 0xFFFFFFFFu;
 
-bool ReadZip64EndAt(TStream& stream, int64_t position, TZip64End& out) {
-    uint8_t b[kZip64EndSize];
-    if (position < 0) return false;
-    stream.SetPosition(position);
-    if (stream.Position() != position || stream.Read(b, kZip64EndSize) != kZip64EndSize) return false;
-    TFieldCursor f(b);
-    if (f.U32() != kZip64EndSignature) return false;
-    // Record size, versions made by and needed, this disk, directory's disk,
-    // entries on this disk.
-    f.Skip(8 + 2 + 2 + 4 + 4 + 8);
-    out.Position = position;
-    out.TotalEntries = f.U64();
-    out.CentralDirectorySize = f.U64();
-    out.CentralDirectoryOffset = f.U64();
-    return true;
-}
-
 }  // namespace
-
-bool ReadZip64End(TStream& stream, int64_t endPosition, TZip64End& out) {
-    const int64_t locator = endPosition - kZip64LocatorSize;
-    if (locator < 0) return false;
-    uint8_t b[kZip64LocatorSize];
-    stream.SetPosition(locator);
-    if (stream.Read(b, kZip64LocatorSize) != kZip64LocatorSize) return false;
-    TFieldCursor f(b);
-    if (f.U32() != kZip64LocatorSignature) return false;
-    const uint64_t recorded = f.Skip(4).U64();  // past the record's disk
-    if (recorded < static_cast<uint64_t>(locator) && ReadZip64EndAt(stream, static_cast<int64_t>(recorded), out))
-        return true;
-    return ReadZip64EndAt(stream, locator - kZip64EndSize, out);
-}
-
-void ApplyZip64End(const TZip64End& zip64, uint32_t& centralSize, uint32_t& centralOffset, uint16_t& totalEntries) {
-    if (centralSize == 0xFFFFFFFFu && zip64.CentralDirectorySize < 0xFFFFFFFFu)
-        centralSize = static_cast<uint32_t>(zip64.CentralDirectorySize);
-    if (centralOffset == 0xFFFFFFFFu && zip64.CentralDirectoryOffset < 0xFFFFFFFFu)
-        centralOffset = static_cast<uint32_t>(zip64.CentralDirectoryOffset);
-    if (totalEntries == 0xFFFF && zip64.TotalEntries < 0xFFFF) totalEntries = static_cast<uint16_t>(zip64.TotalEntries);
-}
 
 void ApplyZip64Extra(const std::string& extra, uint64_t& uncompressed, uint64_t& compressed, uint64_t* offset) {
     const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
@@ -209,5 +122,37 @@ void ApplyZip64Extra(const std::string& extra, uint64_t& uncompressed, uint64_t&
             return;
         }
         at += 4 + size;
+    }
+}
+
+bool FindDataDescriptor(TStream& stream, int64_t dataStart, TZipDataDescriptor& descriptor) {
+    // Read in blocks that overlap by a whole descriptor (signature, CRC and
+    // two 8-byte sizes), so that none is cut at a block's end.
+    constexpr int32_t kLongest = 4 + 4 + 8 + 8;
+    constexpr int32_t kBlock = 65536;
+    std::vector<uint8_t> block(kBlock);
+    for (int64_t base = dataStart;; base += kBlock - kLongest) {
+        stream.SetPosition(base);
+        if (stream.Position() != base) return false;
+        const int32_t n = stream.Read(block.data(), kBlock);
+        for (int32_t at = 0; at + 16 <= n; ++at) {
+            TFieldCursor f(block.data() + at);
+            if (f.U32() != kSpanMarker) continue;
+            const auto distance = static_cast<uint64_t>(base + at - dataStart);
+            descriptor.Crc32 = f.U32();
+            if (f.U32() == distance) {
+                descriptor.CompressedSize = distance;
+                descriptor.UncompressedSize = f.U32();
+                stream.SetPosition(base + at + 16);
+                return true;
+            }
+            if (at + kLongest <= n && TFieldCursor(block.data() + at + 8).U64() == distance) {
+                descriptor.CompressedSize = distance;
+                descriptor.UncompressedSize = TFieldCursor(block.data() + at + 16).U64();
+                stream.SetPosition(base + at + kLongest);
+                return true;
+            }
+        }
+        if (n < kBlock) return false;
     }
 }

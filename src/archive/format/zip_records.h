@@ -2,9 +2,9 @@
 // file header, end record and data descriptor. One type per record, fields in
 // file order; each Read function takes the record from the stream's position.
 // All values are little-endian. A member's sizes and offset are 64-bit, as a
-// Zip64 extra field may give them; the archive's end-record values are read
-// from a Zip64 end record where they fit its 32-bit fields. Every fixed part is
-// decoded here, through TFieldCursor, and nowhere else.
+// Zip64 extra field may give them. Every fixed part is decoded here, through
+// TFieldCursor, and nowhere else. Finding the records of the archive directory
+// and walking it is zip_directory.h's business.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +53,7 @@ inline constexpr uint16_t kFlagImplode8K = 0x0002;
 inline constexpr uint16_t kFlagImplode3Trees = 0x0004;
 inline constexpr uint16_t kFlagLzmaEndMarker = 0x0002;  // an end marker ends LZMA data
 inline constexpr uint16_t kFlagDataDescriptor = 0x0008;
+inline constexpr uint16_t kFlagStrongEncryption = 0x0040;  // PKWARE's, which no decoder here reads
 inline constexpr uint16_t kFlagUtf8Names = 0x0800;  // name and comment are UTF-8
 
 // What the two per-member headers share.
@@ -126,45 +127,21 @@ struct TZipDirectoryFileFooter {
     bool Read(TStream& stream);
 };
 
-// Follows a member's data when flag bit 3 is set; no signature.
+// Follows a member's data when flag bit 3 is set, most often behind the
+// signature "PK" 7 8 (the span marker's bytes); sizes are 8 bytes each in
+// an archive with Zip64 values.
 struct TZipDataDescriptor {
     uint32_t Crc32 = 0;
-    uint32_t CompressedSize = 0;
-    uint32_t UncompressedSize = 0;
+    uint64_t CompressedSize = 0;
+    uint64_t UncompressedSize = 0;
 };
 
-// The end record among the last bytes of a file (tail holds them, up to its
-// end): the signature nearest the end whose comment reaches exactly to the
-// end of the file, or failing that the nearest one whose comment fits. An
-// archive comment may itself hold signatures; they are not the record. The
-// position in tail, or -1 when there is none. Both archive faces use it.
-int64_t ChooseEndRecord(const uint8_t* tail, size_t length);
-
-// The bytes in front of an archive that its offsets do not count, as when a
-// program and an archive are glued together by a plain file copy. The central
-// directory ends where the end record begins (directoryEnd), so it really
-// starts its size before that. The shift is that start less the recorded
-// offset, taken only when the recorded offset holds no central header, the
-// real start does, and the first member's local header lies shifted as well;
-// else 0, and the archive reads as it always did.
-int64_t DirectoryShift(TStream& stream, int64_t directoryEnd, uint64_t directorySize, uint64_t directoryOffset);
-
-// The Zip64 end-of-central-directory record, found through its locator just
-// before the classic end record.
-struct TZip64End {
-    int64_t Position = -1;  // of the record; the central directory ends there
-    uint64_t TotalEntries = 0;
-    uint64_t CentralDirectorySize = 0;
-    uint64_t CentralDirectoryOffset = 0;
-};
-// Reads the Zip64 end record of the archive whose classic end record lies at
-// endPosition: through the locator's offset, or, for an archive whose offsets
-// do not count a program in front of it, right before the locator. False when
-// there is none.
-bool ReadZip64End(TStream& stream, int64_t endPosition, TZip64End& out);
-// Takes the Zip64 end record's values for the end record's fields set to their
-// all-ones mark. A value that does not fit leaves its field marked.
-void ApplyZip64End(const TZip64End& zip64, uint32_t& centralSize, uint32_t& centralOffset, uint16_t& totalEntries);
+// The data descriptor with its signature that ends a member whose data starts
+// at dataStart: the first signature after which the compressed size is the
+// distance from dataStart to it. Leaves the stream after the descriptor and
+// returns true; false when there is none before the end of the stream, and
+// so no way to know where the data ends.
+bool FindDataDescriptor(TStream& stream, int64_t dataStart, TZipDataDescriptor& descriptor);
 
 // Takes the values a Zip64 extended-information extra field (tag 1) holds for
 // the fields set to their 32-bit all-ones mark, in the field's order:
