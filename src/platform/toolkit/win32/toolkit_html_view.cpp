@@ -11,6 +11,7 @@
 #include "platform/toolkit/toolkit_html.h"
 #include "platform/toolkit/win32/toolkit_peer.h"
 #include "platform/toolkit/win32/toolkit_picture.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -33,7 +34,32 @@ THtmlColor ToHtml(TColor color) {
 
 std::string FontKey(const THtmlFont& font) {
     return font.Face + '\0' + std::to_string(font.Size) + (font.Bold ? "b" : "") + (font.Italic ? "i" : "") +
-           (font.Underline ? "u" : "");
+           (font.Underline ? "u" : "") + static_cast<char>('0' + static_cast<int>(font.Generic));
+}
+
+// What the font mapper is to look for when the face is not installed.
+BYTE PitchAndFamily(THtmlGeneric generic) {
+    switch (generic) {
+    case THtmlGeneric::Monospace: return FIXED_PITCH | FF_MODERN;
+    case THtmlGeneric::SansSerif: return VARIABLE_PITCH | FF_SWISS;
+    case THtmlGeneric::Serif: break;
+    }
+    return VARIABLE_PITCH | FF_ROMAN;
+}
+
+int CALLBACK NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool IsInstalled(HDC dc, const TWideText& face) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    if (face.size() == 0 || face.size() >= LF_FACESIZE) return false;
+    std::copy(face.c_str(), face.c_str() + face.size() + 1, wanted.lfFaceName);
+    bool found = false;
+    EnumFontFamiliesExW(dc, &wanted, &NoteFamily, reinterpret_cast<LPARAM>(&found), 0);
+    return found;
 }
 
 class THtmlViewPeer : public TControlWindowPeer, private THtmlMeasurer {
@@ -142,19 +168,39 @@ private:
         const std::string key = FontKey(font);
         auto found = fonts_.find(key);
         if (found == fonts_.end()) {
-            TOwnedFont created(CreateFontA(-std::max(font.Size, 1), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
+            TOwnedFont created(CreateFontW(-std::max(font.Size, 1), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
                                            font.Italic, font.Underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                           font.Face.c_str()));
+                                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, PitchAndFamily(font.Generic),
+                                           InstalledFace(font.Face).c_str()));
             found = fonts_.emplace(key, std::move(created)).first;
         }
         return found->second.Get();
     }
 
+    // The first installed face of a list; the first of all when none is,
+    // for the font mapper to find the nearest of the font's family.
+    TWideText InstalledFace(const std::string& faces) {
+        std::string first;
+        for (size_t at = 0; at <= faces.size();) {
+            size_t end = faces.find(',', at);
+            if (end == std::string::npos) end = faces.size();
+            const std::string face = faces.substr(at, end - at);
+            at = end + 1;
+            if (face.empty()) continue;
+            if (first.empty()) first = face;
+            auto known = installed_.find(face);
+            if (known == installed_.end())
+                known = installed_.emplace(face, IsInstalled(measure_.Get(), WideFromUtf8(face))).first;
+            if (known->second) return WideFromUtf8(face);
+        }
+        return WideFromUtf8(first);
+    }
+
     int TextWidth(const THtmlFont& font, std::string_view text) override {
         TSelectObject select(measure_.Get(), FontFor(font));
+        const TWideText wide = WideFromUtf8(std::string(text));
         SIZE size{};
-        GetTextExtentPoint32A(measure_.Get(), text.data(), static_cast<int>(std::min<size_t>(text.size(), INT_MAX)),
+        GetTextExtentPoint32W(measure_.Get(), wide.c_str(), static_cast<int>(std::min<size_t>(wide.size(), INT_MAX)),
                               &size);
         return size.cx;
     }
@@ -203,7 +249,8 @@ private:
         case THtmlItem::TKind::Text: {
             TSelectObject select(dc, itemFonts_[static_cast<size_t>(item.Font)]);
             SetTextColor(dc, FromHtml(item.Color));
-            TextOutA(dc, box.left, box.top, item.Text.data(), static_cast<int>(item.Text.size()));
+            const TWideText wide = WideFromUtf8(item.Text);
+            TextOutW(dc, box.left, box.top, wide.c_str(), static_cast<int>(wide.size()));
             break;
         }
         case THtmlItem::TKind::Picture: {
@@ -220,7 +267,8 @@ private:
             if (item.Font >= 0) {
                 TSelectObject select(dc, itemFonts_[static_cast<size_t>(item.Font)]);
                 SetTextColor(dc, FromHtml(item.Color));
-                DrawTextA(dc, item.Text.c_str(), static_cast<int>(item.Text.size()), &inside,
+                TWideText wide = WideFromUtf8(item.Text);
+                DrawTextW(dc, wide.data(), static_cast<int>(wide.size()), &inside,
                           DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
             }
             break;
@@ -330,6 +378,7 @@ private:
     THtmlView& view_;
     TOwnedMemoryDC measure_;
     std::map<std::string, TOwnedFont> fonts_;
+    std::map<std::string, bool> installed_;
     std::map<std::string, TOwnedBitmap> pictures_;
     THtmlLayout layout_;
     std::vector<HFONT> itemFonts_;  // by the layout's font index
