@@ -55,6 +55,11 @@ for pair in "Times New Roman=Liberation Serif" "Arial=Liberation Sans" "Courier 
         >/dev/null 2>&1
 done
 
+# Smoothed text, as Windows draws it by default and Chromium does.
+scripts/wine.sh "$width_name" reg add 'HKCU\Control Panel\Desktop' /v FontSmoothing /d 2 /f >/dev/null 2>&1
+scripts/wine.sh "$width_name" reg add 'HKCU\Control Panel\Desktop' /v FontSmoothingType /t REG_DWORD /d 1 /f \
+    >/dev/null 2>&1
+
 windows_path() { echo "Z:${1//\//\\}"; }
 
 for page in "${pages[@]}"; do

@@ -3,6 +3,7 @@
 // with the system's codecs (JPEG, BMP, GIF, PNG), paints the page
 // off-screen and scrolls it with its own vertical scroll bar, the mouse
 // wheel and the keys. A click on a link hands it to the control.
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <optional>
@@ -138,7 +139,11 @@ private:
         if (layout_.Height > viewHeight_)
             layout_ = LayOutHtml(view_.Document(), std::max(width - GetSystemMetrics(SM_CXVSCROLL), 1), *this, defaults);
         itemFonts_.clear();
-        for (const THtmlFont& font : layout_.Fonts) itemFonts_.push_back(FontFor(font));
+        itemAscents_.clear();
+        for (const THtmlFont& font : layout_.Fonts) {
+            itemFonts_.push_back(FontFor(font));
+            itemAscents_.push_back(Metrics(font).Ascent);
+        }
         SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(layout_.Height - 1, 0),
                         static_cast<UINT>(viewHeight_), 0, 0};
         SetScrollInfo(Handle(), SB_VERT, &info, TRUE);
@@ -196,20 +201,99 @@ private:
         return WideFromUtf8(first);
     }
 
-    int TextWidth(const THtmlFont& font, std::string_view text) override {
-        TSelectObject select(measure_.Get(), FontFor(font));
-        const TWideText wide = WideFromUtf8(std::string(text));
+    // A piece of text and the font that has its characters.
+    struct TFontRun {
+        size_t From, To;  // in the UTF-16 text
+        HFONT Font;
+    };
+
+    // The text in runs of the font and, for characters the font has no
+    // glyph for, of the first installed fallback face that has them: Latin
+    // faces carry no Chinese or Japanese, and the view does not count on
+    // the system linking faces for it.
+    std::vector<TFontRun> FontRuns(HDC dc, const THtmlFont& font, const TWideText& text) {
+        HFONT primary = FontFor(font);
+        std::vector<WORD> glyphs(text.size());
+        {
+            TSelectObject select(dc, primary);
+            if (text.size() == 0 ||
+                GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                                 GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR ||
+                std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end())
+                return {TFontRun{0, text.size(), primary}};
+        }
+        std::vector<TFontRun> runs;
+        for (size_t at = 0; at < text.size();) {
+            const bool missing = glyphs[at] == 0xFFFF;
+            size_t end = at;
+            while (end < text.size() && (glyphs[end] == 0xFFFF) == missing) ++end;
+            HFONT chosen = primary;
+            if (missing) chosen = FallbackFor(dc, font, text.c_str() + at, end - at).value_or(primary);
+            runs.push_back(TFontRun{at, end, chosen});
+            at = end;
+        }
+        return runs;
+    }
+
+    std::optional<HFONT> FallbackFor(HDC dc, const THtmlFont& font, const wchar_t* text, size_t count) {
+        static constexpr const char* kFallbackFaces[] = {
+            "Microsoft YaHei", "Yu Gothic", "Meiryo", "MS UI Gothic", "MS Gothic", "SimSun", "Malgun Gothic",
+            "Microsoft JhengHei", "Segoe UI Symbol", "Arial Unicode MS", "WenQuanYi Zen Hei", "Noto Sans CJK JP",
+            "Droid Sans Fallback", "DejaVu Sans",
+        };
+        std::vector<WORD> glyphs(count);
+        for (const char* face : kFallbackFaces) {
+            auto known = installed_.find(face);
+            if (known == installed_.end())
+                known = installed_.emplace(face, IsInstalled(measure_.Get(), WideFromUtf8(face))).first;
+            if (!known->second) continue;
+            THtmlFont fallback = font;
+            fallback.Face = face;
+            HFONT candidate = FontFor(fallback);
+            TSelectObject select(dc, candidate);
+            if (GetGlyphIndicesW(dc, text, static_cast<int>(count), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) !=
+                    GDI_ERROR &&
+                std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end())
+                return candidate;
+        }
+        return std::nullopt;
+    }
+
+    int RunWidth(HDC dc, const TWideText& text, const TFontRun& run) {
+        TSelectObject select(dc, run.Font);
         SIZE size{};
-        GetTextExtentPoint32W(measure_.Get(), wide.c_str(), static_cast<int>(std::min<size_t>(wide.size(), INT_MAX)),
+        GetTextExtentPoint32W(dc, text.c_str() + run.From, static_cast<int>(std::min<size_t>(run.To - run.From, INT_MAX)),
                               &size);
         return size.cx;
     }
 
+    int TextWidth(const THtmlFont& font, std::string_view text) override {
+        const TWideText wide = WideFromUtf8(std::string(text));
+        int width = 0;
+        for (const TFontRun& run : FontRuns(measure_.Get(), font, wide)) width += RunWidth(measure_.Get(), wide, run);
+        return width;
+    }
+
+    // A line is as high as the font asks, its leading shared above and
+    // below the text, as browsers space lines.
     THtmlFontMetrics Metrics(const THtmlFont& font) override {
         TSelectObject select(measure_.Get(), FontFor(font));
-        TEXTMETRICA metrics{};
-        GetTextMetricsA(measure_.Get(), &metrics);
-        return THtmlFontMetrics{metrics.tmAscent, metrics.tmDescent};
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(measure_.Get(), &metrics);
+        const int above = metrics.tmExternalLeading / 2;
+        return THtmlFontMetrics{metrics.tmAscent + above, metrics.tmDescent + metrics.tmExternalLeading - above};
+    }
+
+    // Draws text on the baseline, in runs of the fonts that have its characters.
+    void PaintText(HDC dc, const THtmlFont& font, const std::string& text, int left, int baseline) {
+        const TWideText wide = WideFromUtf8(text);
+        const UINT align = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+        for (const TFontRun& run : FontRuns(dc, font, wide)) {
+            TSelectObject select(dc, run.Font);
+            TextOutW(dc, left, baseline, wide.c_str() + run.From, static_cast<int>(run.To - run.From));
+            left += RunWidth(dc, wide, run);
+        }
+        SetTextAlign(dc, align);
     }
 
     std::optional<THtmlSize> PictureSize(const std::string& src) override {
@@ -247,10 +331,9 @@ private:
         RECT box{item.Left + dx, item.Top + dy, item.Left + dx + item.Width, item.Top + dy + item.Height};
         switch (item.Kind) {
         case THtmlItem::TKind::Text: {
-            TSelectObject select(dc, itemFonts_[static_cast<size_t>(item.Font)]);
+            const size_t font = static_cast<size_t>(item.Font);
             SetTextColor(dc, FromHtml(item.Color));
-            const TWideText wide = WideFromUtf8(item.Text);
-            TextOutW(dc, box.left, box.top, wide.c_str(), static_cast<int>(wide.size()));
+            PaintText(dc, layout_.Fonts[font], item.Text, box.left, box.top + itemAscents_[font]);
             break;
         }
         case THtmlItem::TKind::Picture: {
@@ -382,6 +465,7 @@ private:
     std::map<std::string, TOwnedBitmap> pictures_;
     THtmlLayout layout_;
     std::vector<HFONT> itemFonts_;  // by the layout's font index
+    std::vector<int> itemAscents_;  // the same fonts' heights above their baselines
     int scrollY_ = 0;
     int viewHeight_ = 1;
     int pressedLink_ = -1;
