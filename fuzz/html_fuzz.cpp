@@ -1,13 +1,17 @@
-// The HTML viewer's parser and layout together on any bytes: no crash, no
-// hang, and every item inside the page it was laid out for. The measurer
-// is a plain one whose widths the input's first bytes choose, so the layout
-// is tried at many widths and font sizes.
+// The HTML viewer's parser, style sheets and layout together on any bytes:
+// no crash, no hang, and every item inside the page it was laid out for.
+// The measurer is a plain one whose widths the input's first bytes choose,
+// so the layout is tried at many widths and font sizes. The same bytes are
+// also read as a style sheet, a style attribute and single values, so the
+// CSS reader meets them without the markup around them.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/html/html_css.h"
+#include "platform/html/html_css_values.h"
 #include "platform/html/html_layout.h"
 
 namespace {
@@ -45,5 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (item.Link >= static_cast<int>(layout.Links.size())) std::abort();
     }
     HtmlPictureSources(document);
+
+    TCssStyleSheet sheet;
+    ParseCssStyleSheet(markup, sheet);
+    if (sheet.Rules.size() > kCssMaxRules) std::abort();
+    for (const TCssDeclaration& declaration : ParseCssDeclarations(markup)) {
+        ParseCssColor(declaration.Value);
+        ParseCssLength(declaration.Value, 16, 16);
+        if (const auto size = ParseCssFontSize(declaration.Value, 16, 16); size && (*size < 1 || *size > kCssMaxFontSize))
+            std::abort();
+        ParseCssFontFamilies(declaration.Value);
+    }
+    const std::vector<const THtmlNode*> path{&document.Body};
+    CssCascade(sheet, path, {});
     return 0;
 }

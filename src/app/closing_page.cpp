@@ -101,9 +101,9 @@ void TForm2::thtmlonimagerequest(TObject&, const std::string& SRC, TMemoryStream
     Stream = nullptr;
     if (!pageStream_) return;
     // Pages write folders with forward slashes; the archive's names, as the
-    // extractor reads them, have backslashes. The page is text in the ANSI
-    // code page, the names UTF-8.
-    std::string name = AnsiToUtf8(SRC);
+    // extractor reads them, have backslashes. The view hands the page's text
+    // over in UTF-8, as the names are.
+    std::string name = SRC;
     std::replace(name.begin(), name.end(), '/', '\\');
     if (ExtractToPageStream(name)) Stream = pageStream_.get();
 }

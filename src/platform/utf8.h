@@ -18,3 +18,6 @@ bool IsWellFormedUtf8(const std::string& text);
 // The text with each byte that starts no well-formed sequence replaced by
 // U+FFFD, the replacement character.
 std::string WellFormedUtf8(const std::string& text);
+
+// Appends a code point (at most U+10FFFF, no surrogate half) as UTF-8.
+void AppendUtf8(uint32_t codePoint, std::string& out);

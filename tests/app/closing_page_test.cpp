@@ -82,7 +82,7 @@ TEST_F(ClosingPageTest, ThePageAndItsPicturesComeFromTheMediaArchiveOnce) {
     // carry the page's tail.
     const std::string page = "<h2>Done</h2><img src=thanks.jpg alt=Thanks><img src=\"pics/logo.gif\">"
                              "<img src=absent.png alt=Absent><img src=b\xE4r.jpg><p>" + std::string(500, 'x') + "</p>";
-    // The page is in the ANSI code page; the archive names its picture in the OEM one.
+    // The page is in code page 1252; the archive names its picture in the OEM one.
     TForm2& form = StartWithMedia({Sealed("goodbye.htm", page), Sealed("thanks.jpg", "JPEG picture"),
                                    Sealed("pics/logo.gif", "GIF89a logo"), Sealed("b\x84r.jpg", "JPEG bear"),
                                    Sealed("wizard.mp3", "ID3")});
@@ -95,7 +95,7 @@ TEST_F(ClosingPageTest, ThePageAndItsPicturesComeFromTheMediaArchiveOnce) {
     EXPECT_EQ(Text(form.hv.PictureData("thanks.jpg")), "JPEG picture");
     EXPECT_EQ(Text(form.hv.PictureData("pics/logo.gif")), "GIF89a logo") << "a picture in a folder of the archive";
     EXPECT_EQ(form.hv.PictureData("absent.png"), nullptr) << "no entry: no picture, its alternative text shows";
-    EXPECT_EQ(Text(form.hv.PictureData("b\xE4r.jpg")), "JPEG bear") << "a name beyond ASCII";
+    EXPECT_EQ(Text(form.hv.PictureData("b\u00E4r.jpg")), "JPEG bear") << "a name beyond ASCII, in UTF-8 from the view";
 
     // A second showing keeps the page it has.
     WriteWholeFile(Beside("qrvi.zip"), ArchiveOf({Sealed("goodbye.htm", "<p>another page")}));

@@ -4,6 +4,7 @@
 // Each case lists the text and pictures it places as "what@left,top".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,8 +18,10 @@ class TRoundMeasurer : public THtmlMeasurer {
 public:
     std::map<std::string, THtmlSize> Pictures = {{"pic.jpg", {100, 40}}, {"folder/a.gif", {30, 30}}};
 
+    // Characters, not bytes: the text is UTF-8.
     int TextWidth(const THtmlFont& font, std::string_view text) override {
-        return static_cast<int>(text.size()) * (font.Size / 2);
+        const auto characters = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        return static_cast<int>(characters) * (font.Size / 2);
     }
     THtmlFontMetrics Metrics(const THtmlFont& font) override {
         return THtmlFontMetrics{font.Size - font.Size / 4, font.Size / 4};
@@ -55,6 +58,11 @@ using Strings = std::vector<std::string>;
 
 }  // namespace
 
+void PrintTo(const THtmlFont& font, std::ostream* out) {
+    *out << "{" << font.Face << ", " << font.Size << (font.Bold ? ", bold" : "") << (font.Italic ? ", italic" : "")
+         << (font.Underline ? ", underline" : "") << ", generic " << static_cast<int>(font.Generic) << "}";
+}
+
 TEST(HtmlLayoutTest, TextFlowsIntoLinesAtTheWidth) {
     // Width 200 leaves 184 pixels inside the page margins of 8.
     const struct {
@@ -85,10 +93,10 @@ TEST(HtmlLayoutTest, ListsIndentAndMarkTheirItems) {
         const char* markup;
         Strings placed;
     } cases[] = {
-        {"bullets", "<ul><li>a<li>b</ul>", {"a@48,8", "\x95@32,8", "b@48,24", "\x95@32,24"}},
+        {"bullets", "<ul><li>a<li>b</ul>", {"a@48,8", "\u2022@32,8", "b@48,24", "\u2022@32,24"}},
         {"numbers from start", "<ol start=3><li>a<li>b</ol>", {"a@48,8", "3.@24,8", "b@48,24", "4.@24,24"}},
         {"nested lists indent again", "<ul><li>a<ol><li>b</ol></ul>",
-         {"a@48,8", "b@88,24", "1.@64,24", "\x95@32,8"}},
+         {"a@48,8", "b@88,24", "1.@64,24", "\u2022@32,8"}},
         {"definition lists", "<dl><dt>t<dd>d</dl>", {"t@8,8", "d@48,24"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Placed(Laid(c.markup, 200)), c.placed) << c.name;
@@ -158,7 +166,7 @@ TEST(HtmlLayoutTest, FontsColoursAndLinks) {
         {"<font size=-2>x", {"Times New Roman", 10}, 0x000000},
         {"<font size=99 color=nonsense>x", {"Times New Roman", 48}, 0x000000},
         {"<small>x", {"Times New Roman", 13}, 0x000000},
-        {"<tt>x", {"Courier New", 16}, 0x000000},
+        {"<tt>x", {"Courier New", 13, false, false, false, THtmlGeneric::Monospace}, 0x000000},
         {"<body text=#336699>x", {"Times New Roman", 16}, 0x336699},
         {"<a href=x>x", {"Times New Roman", 16, false, false, true}, 0x0000EE},
         {"<body link=green><a href=x><font color=red>x", {"Times New Roman", 16, false, false, true}, 0xFF0000},

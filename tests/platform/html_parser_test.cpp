@@ -95,10 +95,11 @@ TEST(HtmlParserTest, CharacterReferences) {
         const char* decoded;
     } cases[] = {
         {"&amp;&lt;&gt;&quot;&apos;", "&<>\"'"},
-        {"&nbsp;&copy;&eacute;&Eacute;&yuml;", "\xA0\xA9\xE9\xC9\xFF"},
-        {"&#233;&#xE9;&#XE9;&#0233", "\xE9\xE9\xE9\xE9"},
-        {"&euro;&#8364;&#x20ac;&#128;&hellip;&mdash;&trade;&bull;", "\x80\x80\x80\x80\x85\x97\x99\x95"},
-        {"&#0;&#xD800;&#x110000;&#99999999999;&#x263A;", "?????"},
+        {"&nbsp;&copy;&eacute;&Eacute;&yuml;", "\u00A0\u00A9\u00E9\u00C9\u00FF"},
+        {"&#233;&#xE9;&#XE9;&#0233", "\u00E9\u00E9\u00E9\u00E9"},
+        {"&euro;&#8364;&#x20ac;&#128;&hellip;&mdash;&trade;&bull;", "\u20AC\u20AC\u20AC\u20AC\u2026\u2014\u2122\u2022"},
+        {"&#x263A;&#26085;&#x672C;&#x1F600;", "\u263A\u65E5\u672C\U0001F600"},
+        {"&#0;&#xD800;&#x110000;&#99999999999;", "\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"&bogus; &amp &# &#x; & a", "&bogus; & &# &#x; & a"},
         {"AT&T", "AT&T"},
     };

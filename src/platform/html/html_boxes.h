@@ -42,9 +42,11 @@ struct THtmlAtom {
     int Font = -1;  // index into the layout's fonts
     THtmlColor Color = 0;
     int Link = -1;
-    int Width = 0;
-    int Ascent = 0;   // a picture's height
+    int Width = 0;    // a picture's with its border
+    int Ascent = 0;   // a picture's height with its border
     int Descent = 0;
+    int Border = 0;   // a picture's frame, inside Width and Ascent
+    THtmlColor BorderColor = 0;
 };
 
 struct THtmlBox {
@@ -59,7 +61,9 @@ struct THtmlBox {
     THtmlAlign Align = THtmlAlign::Left;  // a Run's lines; a table's place; a rule's place
     THtmlVAlign VAlign = THtmlVAlign::Middle;  // a cell's content
     int MarginTop = 0, MarginBottom = 0;
-    int IndentLeft = 0, IndentRight = 0;
+    int IndentLeft = 0, IndentRight = 0;  // outside the box's background and border
+    // Block and cell: inside the border.
+    int PaddingTop = 0, PaddingBottom = 0, PaddingLeft = 0, PaddingRight = 0;
     std::vector<THtmlBox> Children;
     std::vector<THtmlAtom> Atoms;
 
@@ -68,12 +72,12 @@ struct THtmlBox {
     int MarkerFont = -1;
     THtmlColor MarkerColor = 0;
 
-    // Table, cell and rule.
+    // Table, cell, block and rule.
     THtmlLength WidthSpec;
     std::optional<THtmlColor> Background;
-    int Border = 0;       // Table: frame width; Rule: 0 shaded, else solid
-    int Padding = 1;
-    int Spacing = 2;
+    int Border = 0;       // Table, cell, block: frame width; Rule: 0 shaded, else solid
+    THtmlColor BorderColor = 0x808080;
+    int Spacing = 2;      // Table: between cells
     int RuleHeight = 2;
     THtmlColor RuleColor = 0x808080;
 

@@ -1,15 +1,14 @@
-// Character references (&amp; &#233; &#xE9;) and their characters in the
-// Windows ANSI code page 1252, which the viewer draws with.
+// Character references (&amp; &#233; &#xE9;) and their characters, in UTF-8.
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
 #include "platform/html/html_document.h"
+#include "platform/utf8.h"
 
 namespace {
 
-// The Latin-1 names, one per code point from U+00A0 on; their 1252
-// characters have the same numbers.
+// The Latin-1 names, one per code point from U+00A0 on.
 constexpr const char* kLatin1Names[96] = {
     "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
     "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
@@ -36,27 +35,9 @@ constexpr TNamedCharacter kOtherNames[] = {
     {"rdquo", 0x201D},   {"bull", 0x2022},    {"ndash", 0x2013},   {"mdash", 0x2014},   {"tilde", 0x02DC},
     {"trade", 0x2122},   {"scaron", 0x0161},  {"rsaquo", 0x203A},  {"oelig", 0x0153},   {"Yuml", 0x0178},
     {"zcaron", 0x017E},  {"Zcaron", 0x017D},  {"ensp", ' '},       {"emsp", ' '},       {"thinsp", ' '},
+    {"larr", 0x2190},    {"uarr", 0x2191},    {"rarr", 0x2192},    {"darr", 0x2193},    {"harr", 0x2194},
+    {"hearts", 0x2665},  {"star", 0x2606},    {"check", 0x2713},   {"laquo", 0x00AB},   {"minus", 0x2212},
 };
-
-// Code page 1252's characters at 0x80 to 0x9F; 0 where it has none.
-constexpr uint16_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-// A code point as its 1252 character; "?" when the code page has none.
-char ToWindows1252(uint32_t codePoint) {
-    if (codePoint == '\t' || codePoint == '\n' || codePoint == '\r' || (codePoint >= 0x20 && codePoint < 0x7F) ||
-        (codePoint >= 0xA0 && codePoint <= 0xFF))
-        return static_cast<char>(codePoint);
-    // A numeric reference to 0x80..0x9F means the 1252 character of that number.
-    if (codePoint >= 0x80 && codePoint <= 0x9F && kWindows1252High[codePoint - 0x80] != 0)
-        return static_cast<char>(codePoint);
-    for (size_t i = 0; i < std::size(kWindows1252High); ++i)
-        if (kWindows1252High[i] != 0 && kWindows1252High[i] == codePoint) return static_cast<char>(0x80 + i);
-    return '?';
-}
 
 bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -92,8 +73,13 @@ size_t DecodeOne(std::string_view text, size_t at, std::string& out) {
         for (int d; i < text.size() && (d = DigitValue(text[i], base)) >= 0; ++i)
             codePoint = std::min<uint32_t>(codePoint * static_cast<uint32_t>(base) + static_cast<uint32_t>(d), 0x110000);
         if (i == digits) return 0;
-        // NUL, surrogates and numbers past Unicode stand for no character.
-        if (codePoint == 0 || codePoint >= 0x110000 || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) codePoint = '?';
+        // NUL, surrogates and numbers past Unicode stand for no character;
+        // a number from 0x80 to 0x9F means the 1252 character of that byte,
+        // as pages written for that code page mean it.
+        if (codePoint == 0 || codePoint >= 0x110000 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            codePoint = 0xFFFD;
+        else if (codePoint >= 0x80 && codePoint <= 0x9F)
+            codePoint = Windows1252CodePoint(static_cast<uint8_t>(codePoint));
     } else {
         const size_t start = i;
         while (i < text.size() && IsAsciiAlnum(text[i]) && i - start < 16) ++i;
@@ -101,7 +87,7 @@ size_t DecodeOne(std::string_view text, size_t at, std::string& out) {
         if (codePoint == 0) return 0;
     }
     if (i < text.size() && text[i] == ';') ++i;
-    out += ToWindows1252(codePoint);
+    AppendUtf8(codePoint, out);
     return i - at;
 }
 

@@ -6,6 +6,7 @@
 // measured once, so the work grows with the page, not with its nesting.
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "platform/html/html_boxes.h"
 
@@ -16,6 +17,12 @@ constexpr int kMarkerGap = 8;
 constexpr int kFloatGap = 4;
 
 using TKind = THtmlBox::TKind;
+
+size_t CharacterLength(std::string_view text, size_t at) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return std::min(length, text.size() - at);
+}
 using TAtomKind = THtmlAtom::TKind;
 
 // A floated picture's room.
@@ -48,8 +55,9 @@ struct TColumn {
 
 class TLayoutEngine {
 public:
-    TLayoutEngine(THtmlLayout& out, const std::vector<THtmlFontMetrics>& metrics, THtmlMeasurer& measurer)
-        : out_(out), metrics_(metrics), measurer_(measurer) {}
+    TLayoutEngine(THtmlLayout& out, const std::vector<THtmlFontMetrics>& metrics, THtmlMeasurer& measurer,
+                  bool quirks)
+        : out_(out), metrics_(metrics), measurer_(measurer), quirks_(quirks) {}
 
     // Lays the box out in the column [left, left + width) from y; returns
     // the y below it.
@@ -62,11 +70,46 @@ public:
         case TKind::ListItem: break;
         }
         AddMargin(flow, box.MarginTop);
-        const int innerLeft = left + box.IndentLeft;
-        const int innerWidth = std::max(width - box.IndentLeft - box.IndentRight, 1);
+        int boxLeft = left + box.IndentLeft;
+        int boxWidth = std::max(width - box.IndentLeft - box.IndentRight, 1);
+        // A width given for the content, where there is room for it.
+        if (box.WidthSpec.Set) {
+            const int wanted = Clamp(int64_t{box.WidthSpec.Resolve(boxWidth)} + 2 * int64_t{box.Border} +
+                                     box.PaddingLeft + box.PaddingRight);
+            if (wanted < boxWidth) {
+                boxLeft += Offset(box.Align, boxWidth - wanted);
+                boxWidth = std::max(wanted, 1);
+            }
+        }
+        // A box with a background, a border or padding is a place of its
+        // own: margins inside it stay inside.
+        const bool framed = box.Background || box.Border > 0 || box.PaddingTop > 0 || box.PaddingBottom > 0;
+        size_t fillAt = SIZE_MAX, frameAt = SIZE_MAX;
+        int top = y;
+        if (framed) {
+            y = top = Settle(flow, y);
+            if (box.Background) {
+                fillAt = out_.Items.size();
+                out_.Items.push_back(Box(THtmlItem::TKind::Fill, *box.Background, 0));
+            }
+            if (box.Border > 0) {
+                frameAt = out_.Items.size();
+                out_.Items.push_back(Box(THtmlItem::TKind::Frame, box.BorderColor, box.Border));
+            }
+            y += box.Border + box.PaddingTop;
+        }
+        const int innerLeft = boxLeft + box.Border + box.PaddingLeft;
+        const int innerWidth = std::max(boxWidth - 2 * box.Border - box.PaddingLeft - box.PaddingRight, 1);
         const size_t firstLine = out_.Lines.size();
         for (const THtmlBox& child : box.Children) y = LayOut(child, innerLeft, innerWidth, y, flow);
         if (box.Kind == TKind::ListItem) PlaceMarker(box, innerLeft, y, firstLine);
+        if (framed) {
+            y = std::max(y + flow.PendingMargin, flow.FloatBottom());
+            flow.PendingMargin = 0;
+            y += box.PaddingBottom + box.Border;
+            for (size_t at : {fillAt, frameAt})
+                if (at != SIZE_MAX) SetBounds(out_.Items[at], boxLeft, top, boxWidth, y - top);
+        }
         AddMargin(flow, box.MarginBottom);
         return y;
     }
@@ -103,8 +146,10 @@ public:
                 widths.Min = std::max(widths.Min, inner.Min);
                 widths.Max = std::max(widths.Max, inner.Max);
             }
-            widths.Min = Clamp(int64_t{widths.Min} + box.IndentLeft + box.IndentRight);
-            widths.Max = Clamp(int64_t{widths.Max} + box.IndentLeft + box.IndentRight);
+            const int64_t extras =
+                int64_t{box.IndentLeft} + box.IndentRight + box.PaddingLeft + box.PaddingRight + 2 * int64_t{box.Border};
+            widths.Min = Clamp(widths.Min + extras);
+            widths.Max = Clamp(widths.Max + extras);
             break;
         }
         box.Widths = widths;
@@ -219,18 +264,25 @@ private:
             const int room = line.Right - line.Left;
             const int restWidth = measurer_.TextWidth(font, rest);
             if (restWidth <= room) return Place(run, line, atom, std::string(rest), restWidth, y, left, width, flow);
-            // The longest start that fits, at least one character.
-            size_t low = 1, high = rest.size() - 1;
+            // The longest start that fits, at least one character, cut
+            // between characters, never inside one.
+            std::vector<size_t> ends;
+            for (size_t at = 0; at < rest.size();) {
+                at += CharacterLength(rest, at);
+                ends.push_back(at);
+            }
+            if (ends.size() < 2) return Place(run, line, atom, std::string(rest), restWidth, y, left, width, flow);
+            size_t low = 0, high = ends.size() - 2;
             while (low < high) {
                 const size_t middle = (low + high + 1) / 2;
-                if (measurer_.TextWidth(font, rest.substr(0, middle)) <= room)
+                if (measurer_.TextWidth(font, rest.substr(0, ends[middle])) <= room)
                     low = middle;
                 else
                     high = middle - 1;
             }
-            const std::string_view piece = rest.substr(0, low);
+            const std::string_view piece = rest.substr(0, ends[low]);
             y = Place(run, line, atom, std::string(piece), measurer_.TextWidth(font, piece), y, left, width, flow);
-            rest.remove_prefix(low);
+            rest.remove_prefix(piece.size());
         }
         return y;
     }
@@ -278,12 +330,9 @@ private:
                 item.Color = atom.Color;
                 item.Link = atom.Link;
                 if (atom.Kind == TAtomKind::Picture) {
-                    item.Kind = THtmlItem::TKind::Picture;
-                    item.Top = baseline - atom.Ascent;
-                    item.Height = atom.Ascent;
-                    item.Source = atom.Source;
-                    item.Missing = atom.Missing;
-                    item.Font = atom.Font;
+                    item.Text = placed.Text;
+                    AddPictureItems(atom, std::move(item), x0 + placed.X, baseline - atom.Ascent);
+                    continue;
                 } else {
                     item.Kind = THtmlItem::TKind::Text;
                     item.Top = baseline - atom.Ascent;
@@ -323,19 +372,29 @@ private:
         const bool leftSide = atom.Float == THtmlAtom::TFloat::Left;
         const int x = leftSide ? lineLeft : std::max(lineRight - atom.Width, lineLeft);
         THtmlItem item;
-        item.Kind = THtmlItem::TKind::Picture;
-        item.Left = x;
-        item.Top = y;
-        item.Width = atom.Width;
-        item.Height = atom.Ascent;
         item.Text = atom.Text;
+        item.Color = atom.Color;
+        item.Link = atom.Link;
+        AddPictureItems(atom, std::move(item), x, y);
+        flow.Floats.push_back(TFloatArea{x, x + atom.Width, y + atom.Ascent, leftSide});
+        flow.FloatTop = y;
+    }
+
+    // A picture at (left, top), inside its border when it has one.
+    void AddPictureItems(const THtmlAtom& atom, THtmlItem item, int left, int top) {
+        item.Kind = THtmlItem::TKind::Picture;
+        const int border = std::min({atom.Border, atom.Width / 2, atom.Ascent / 2});
+        if (border > 0) {
+            THtmlItem frame = Box(THtmlItem::TKind::Frame, atom.BorderColor, border);
+            SetBounds(frame, left, top, atom.Width, atom.Ascent);
+            frame.Link = atom.Link;
+            out_.Items.push_back(std::move(frame));
+        }
+        SetBounds(item, left + border, top + border, atom.Width - 2 * border, atom.Ascent - 2 * border);
         item.Source = atom.Source;
         item.Missing = atom.Missing;
         item.Font = atom.Font;
-        item.Link = atom.Link;
         out_.Items.push_back(std::move(item));
-        flow.Floats.push_back(TFloatArea{x, x + atom.Width, y + atom.Ascent, leftSide});
-        flow.FloatTop = y;
     }
 
     THtmlWidths RunWidths(const THtmlBox& run) const {
@@ -413,27 +472,28 @@ private:
         return std::max(column.Fixed > 0 ? column.Fixed : column.Max, column.Min);
     }
 
-    static int CellFrame(const THtmlBox& table) { return table.Border > 0 ? 1 : 0; }
-
     // The frame, the spacing between cells and the padding inside them.
     static int TableExtras(const THtmlBox& table, size_t columns) {
         return Clamp(2 * int64_t{table.Border} + (static_cast<int64_t>(columns) + 1) * table.Spacing);
     }
 
-    int CellExtras(const THtmlBox& table) const { return 2 * (table.Padding + CellFrame(table)); }
+    // A cell's border and padding.
+    static int CellExtras(const THtmlBox& cell) {
+        return Clamp(2 * int64_t{cell.Border} + cell.PaddingLeft + cell.PaddingRight);
+    }
 
     std::vector<TColumn> Columns(const THtmlBox& table) {
         size_t count = 0;
         for (const THtmlBox& row : table.Children) count = std::max(count, row.Children.size());
         std::vector<TColumn> columns(count);
-        const int extras = CellExtras(table);
         for (const THtmlBox& row : table.Children) {
             for (size_t i = 0; i < row.Children.size(); ++i) {
                 const THtmlBox& cell = row.Children[i];
+                // A cell's widths hold its border and padding.
                 const THtmlWidths inner = Widths(cell);
                 TColumn& column = columns[i];
-                column.Min = std::max(column.Min, Clamp(int64_t{inner.Min} + extras));
-                column.Max = std::max(column.Max, Clamp(int64_t{inner.Max} + extras));
+                column.Min = std::max(column.Min, inner.Min);
+                column.Max = std::max(column.Max, inner.Max);
                 if (cell.WidthSpec.Set && !cell.WidthSpec.Percent) column.Fixed = std::max(column.Fixed, cell.WidthSpec.Value);
             }
         }
@@ -467,6 +527,7 @@ private:
     int LayOutTable(const THtmlBox& table, int left, int width, int y, TFlow& flow) {
         const std::vector<TColumn> columns = Columns(table);
         if (columns.empty()) return y;
+        AddMargin(flow, table.MarginTop);
         y = Clear(flow, Settle(flow, y));
         const THtmlWidths content = Widths(table);
         const int extras = TableExtras(table, columns.size());
@@ -478,10 +539,8 @@ private:
         const size_t backgroundAt = out_.Items.size();
         if (table.Background) out_.Items.push_back(Box(THtmlItem::TKind::Fill, *table.Background, 0));
         const size_t frameAt = out_.Items.size();
-        if (table.Border > 0) out_.Items.push_back(Box(THtmlItem::TKind::Frame, 0x808080, table.Border));
+        if (table.Border > 0) out_.Items.push_back(Box(THtmlItem::TKind::Frame, table.BorderColor, table.Border));
 
-        const int frame = CellFrame(table);
-        const int inset = table.Padding + frame;
         int rowTop = y + table.Border + table.Spacing;
         for (const THtmlBox& row : table.Children) {
             struct TCellPlace {
@@ -499,20 +558,25 @@ private:
                     place.FillAt = out_.Items.size();
                     out_.Items.push_back(Box(THtmlItem::TKind::Fill, *cell.Background, 0));
                 }
-                if (frame) {
+                if (cell.Border > 0) {
                     place.FrameAt = out_.Items.size();
-                    out_.Items.push_back(Box(THtmlItem::TKind::Frame, 0x808080, 1));
+                    out_.Items.push_back(Box(THtmlItem::TKind::Frame, cell.BorderColor, cell.Border));
                 }
                 place.ItemsFrom = out_.Items.size();
                 place.LinesFrom = out_.Lines.size();
+                // An old page's cells drop their first and last blocks' margins.
                 TFlow cellFlow;
-                const int top = rowTop + inset;
+                cellFlow.Empty = quirks_;
+                const int top = rowTop + cell.Border + cell.PaddingTop;
+                const int contentWidth = std::max(widths[i] - CellExtras(cell), 1);
                 const int bottom =
-                    EndFlow(cellFlow, LayOut(cell, x + inset, std::max(widths[i] - 2 * inset, 1), top, cellFlow));
+                    EndFlow(cellFlow, LayOutCellContent(cell, x + cell.Border + cell.PaddingLeft, contentWidth, top,
+                                                        cellFlow)) +
+                    (quirks_ ? 0 : cellFlow.PendingMargin);
                 place.ItemsTo = out_.Items.size();
                 place.LinesTo = out_.Lines.size();
                 place.Height = bottom - top;
-                rowHeight = std::max(rowHeight, place.Height + 2 * inset);
+                rowHeight = std::max(rowHeight, place.Height + 2 * cell.Border + cell.PaddingTop + cell.PaddingBottom);
                 places.push_back(place);
                 x += widths[i] + table.Spacing;
             }
@@ -521,7 +585,7 @@ private:
                 const TCellPlace& place = places[i];
                 const THtmlBox& cell = row.Children[i];
                 int shift = 0;
-                const int spare = rowHeight - 2 * inset - place.Height;
+                const int spare = rowHeight - 2 * cell.Border - cell.PaddingTop - cell.PaddingBottom - place.Height;
                 if (cell.VAlign == THtmlVAlign::Middle) shift = spare / 2;
                 if (cell.VAlign == THtmlVAlign::Bottom) shift = spare;
                 for (size_t k = place.ItemsFrom; k < place.ItemsTo; ++k) out_.Items[k].Top += shift;
@@ -538,7 +602,14 @@ private:
         const int height = rowTop + table.Border - y;
         if (table.Background) SetBounds(out_.Items[backgroundAt], x0, y, tableWidth, height);
         if (table.Border > 0) SetBounds(out_.Items[frameAt], x0, y, tableWidth, height);
+        AddMargin(flow, table.MarginBottom);
         return y + height;
+    }
+
+    // A cell's children: its border, padding and background are the table's to place.
+    int LayOutCellContent(const THtmlBox& cell, int left, int width, int y, TFlow& flow) {
+        for (const THtmlBox& child : cell.Children) y = LayOut(child, left, width, y, flow);
+        return y;
     }
 
     static THtmlItem Box(THtmlItem::TKind kind, THtmlColor color, int thickness) {
@@ -559,6 +630,7 @@ private:
     THtmlLayout& out_;
     const std::vector<THtmlFontMetrics>& metrics_;
     THtmlMeasurer& measurer_;
+    bool quirks_;
 };
 
 }  // namespace
@@ -576,11 +648,18 @@ THtmlLayout LayOutHtml(const THtmlDocument& document, int width, THtmlMeasurer& 
     THtmlLayout layout;
     layout.Width = width;
     std::vector<THtmlFontMetrics> metrics;
-    const THtmlBox root = BuildHtmlBoxes(document, measurer, defaults, layout, metrics);
-    TLayoutEngine engine(layout, metrics, measurer);
+    THtmlBox root = BuildHtmlBoxes(document, measurer, defaults, layout, metrics);
+    TLayoutEngine engine(layout, metrics, measurer, document.Quirks);
+    // The root holds the body's margins. A page written for today's
+    // browsers joins the first and last blocks' margins with them; an old
+    // page without a document type drops those blocks' margins, as
+    // browsers do for such pages.
+    const int top = std::exchange(root.MarginTop, 0);
+    const int bottom = std::exchange(root.MarginBottom, 0);
     TFlow page;
-    const int contentWidth = std::max(width - 2 * kHtmlPageMargin, 1);
-    const int bottom = engine.EndFlow(page, engine.LayOut(root, kHtmlPageMargin, contentWidth, kHtmlPageMargin, page));
-    layout.Height = bottom + kHtmlPageMargin;
+    page.Empty = document.Quirks;
+    page.PendingMargin = document.Quirks ? 0 : top;
+    const int end = engine.EndFlow(page, engine.LayOut(root, 0, std::max(width, 1), document.Quirks ? top : 0, page));
+    layout.Height = end + (document.Quirks ? bottom : std::max(page.PendingMargin, bottom));
     return layout;
 }

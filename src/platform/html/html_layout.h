@@ -17,12 +17,18 @@
 // 0x00RRGGBB, as pages write colours.
 using THtmlColor = uint32_t;
 
+// The kind of face a font asks for, which the window system falls back to
+// when none of the named faces is installed.
+enum class THtmlGeneric { Serif, SansSerif, Monospace };
+
 struct THtmlFont {
+    // One face, or several separated by commas: the first installed one is used.
     std::string Face;
     int Size = 16;  // character height in pixels
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;
+    THtmlGeneric Generic = THtmlGeneric::Serif;
     bool operator==(const THtmlFont&) const = default;
 };
 
@@ -49,9 +55,13 @@ public:
 
 // The viewer's defaults: the page may change the colours through <body>.
 struct THtmlDefaults {
-    std::string FontName = "Times New Roman";
-    std::string PreFontName = "Courier New";
+    std::string FontName = "Times New Roman";     // and the serif family's
+    std::string PreFontName = "Courier New";      // and the monospace family's
+    std::string SansFontName = "Arial";           // the sans-serif family's
     int FontSize = 16;
+    // The monospace family's size where the size is the default one, as
+    // browsers draw <pre> and <code>.
+    int PreFontSize = 13;
     THtmlColor Background = 0xFFFFFF;
     THtmlColor Text = 0x000000;
     THtmlColor Link = 0x0000EE;
@@ -105,8 +115,8 @@ inline constexpr int kHtmlMaxLength = 8192;
 THtmlLayout LayOutHtml(const THtmlDocument& document, int width, THtmlMeasurer& measurer,
                        const THtmlDefaults& defaults = {});
 
-// A colour as pages write it: "#RRGGBB", "RRGGBB", "#RGB" or one of the
-// named colours; nothing when it is none of these.
+// A colour as HTML attributes write it: "#RRGGBB", "RRGGBB", "#RGB" or
+// one of the named colours; nothing when it is none of these.
 std::optional<THtmlColor> ParseHtmlColor(std::string_view text);
 
 // Every picture the page refers to, by SRC as written, each once, in page order.

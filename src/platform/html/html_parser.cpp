@@ -65,6 +65,21 @@ int TableRank(std::string_view tag) {
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+std::string LowerCopy(std::string_view text);
+
+// Whether a document type (in lower case, from "<!doctype") leaves the page
+// to the compatible reading: today's "<!DOCTYPE html>", the strict and XHTML
+// ones, and the transitional ones that name their definition do not.
+bool IsQuirksDocumentType(const std::string& declaration) {
+    std::string words;
+    for (const char c : declaration.substr(9))
+        if (!IsSpace(c) || (!words.empty() && words.back() != ' ')) words += IsSpace(c) ? ' ' : c;
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    if (words == "html") return false;
+    if (words.find("xhtml") != std::string::npos || words.find("strict") != std::string::npos) return false;
+    if (words.find("transitional") != std::string::npos) return words.find("http://www.w3.org/tr/") == std::string::npos;
+    return words.find("html 4") == std::string::npos;
+}
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 std::string LowerCopy(std::string_view text) { return LowerAscii(std::string(text)); }
 
@@ -77,7 +92,7 @@ struct TTag {
 
 class TParser {
 public:
-    explicit TParser(std::string_view markup) : in_(markup) {
+    explicit TParser(std::string_view text) : in_(text) {
         document_.Body.Tag = "body";
         open_.push_back(&document_.Body);
     }
@@ -105,6 +120,8 @@ private:
         }
         if (rest.size() >= 2 && (rest[1] == '!' || rest[1] == '?')) {
             const size_t end = in_.find('>', at_);
+            const std::string declaration = LowerCopy(in_.substr(at_, end == std::string_view::npos ? 4096 : end - at_));
+            if (declaration.starts_with("<!doctype")) document_.Quirks = IsQuirksDocumentType(declaration);
             at_ = end == std::string_view::npos ? in_.size() : end + 1;
             return true;
         }
@@ -210,7 +227,8 @@ private:
     void StartTag(TTag tag) {
         const unsigned flags = FlagsOf(tag.Name);
         if (flags & kRawSkipped) {
-            SkipRawText(tag.Name);
+            const std::string_view content = SkipRawText(tag.Name);
+            if (tag.Name == "style") document_.StyleSheets.emplace_back(content);
             return;
         }
         if (flags & kIgnored) {
@@ -257,9 +275,11 @@ private:
         CloseThrough(FindOpen(name));
     }
 
-    // Skips the content of a raw-text element up to its end tag.
-    void SkipRawText(const std::string& name) {
+    // Skips the content of a raw-text element up to its end tag; returns
+    // the content.
+    std::string_view SkipRawText(const std::string& name) {
         const std::string closing = "</" + name;
+        const size_t start = at_;
         for (size_t at = at_; at < in_.size(); ++at) {
             if (in_[at] != '<' || in_.size() - at < closing.size()) continue;
             if (LowerCopy(in_.substr(at, closing.size())) != closing) continue;
@@ -267,9 +287,10 @@ private:
             if (after < in_.size() && !IsSpace(in_[after]) && in_[after] != '>' && in_[after] != '/') continue;
             const size_t end = in_.find('>', after);
             at_ = end == std::string_view::npos ? in_.size() : end + 1;
-            return;
+            return in_.substr(start, at - start);
         }
         at_ = in_.size();
+        return in_.substr(start);
     }
 
     std::string_view in_;
@@ -286,4 +307,7 @@ const std::string* THtmlNode::Attribute(std::string_view name) const {
     return nullptr;
 }
 
-THtmlDocument ParseHtml(std::string_view markup) { return TParser(markup).Run(); }
+THtmlDocument ParseHtml(std::string_view page) {
+    const std::string text = HtmlPageText(page);
+    return TParser(text).Run();
+}

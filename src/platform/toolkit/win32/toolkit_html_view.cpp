@@ -3,6 +3,7 @@
 // with the system's codecs (JPEG, BMP, GIF, PNG), paints the page
 // off-screen and scrolls it with its own vertical scroll bar, the mouse
 // wheel and the keys. A click on a link hands it to the control.
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "platform/toolkit/toolkit_html.h"
 #include "platform/toolkit/win32/toolkit_peer.h"
 #include "platform/toolkit/win32/toolkit_picture.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -33,7 +35,32 @@ THtmlColor ToHtml(TColor color) {
 
 std::string FontKey(const THtmlFont& font) {
     return font.Face + '\0' + std::to_string(font.Size) + (font.Bold ? "b" : "") + (font.Italic ? "i" : "") +
-           (font.Underline ? "u" : "");
+           (font.Underline ? "u" : "") + static_cast<char>('0' + static_cast<int>(font.Generic));
+}
+
+// What the font mapper is to look for when the face is not installed.
+BYTE PitchAndFamily(THtmlGeneric generic) {
+    switch (generic) {
+    case THtmlGeneric::Monospace: return FIXED_PITCH | FF_MODERN;
+    case THtmlGeneric::SansSerif: return VARIABLE_PITCH | FF_SWISS;
+    case THtmlGeneric::Serif: break;
+    }
+    return VARIABLE_PITCH | FF_ROMAN;
+}
+
+int CALLBACK NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool IsInstalled(HDC dc, const TWideText& face) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    if (face.size() == 0 || face.size() >= LF_FACESIZE) return false;
+    std::copy(face.c_str(), face.c_str() + face.size() + 1, wanted.lfFaceName);
+    bool found = false;
+    EnumFontFamiliesExW(dc, &wanted, &NoteFamily, reinterpret_cast<LPARAM>(&found), 0);
+    return found;
 }
 
 class THtmlViewPeer : public TControlWindowPeer, private THtmlMeasurer {
@@ -112,7 +139,11 @@ private:
         if (layout_.Height > viewHeight_)
             layout_ = LayOutHtml(view_.Document(), std::max(width - GetSystemMetrics(SM_CXVSCROLL), 1), *this, defaults);
         itemFonts_.clear();
-        for (const THtmlFont& font : layout_.Fonts) itemFonts_.push_back(FontFor(font));
+        itemAscents_.clear();
+        for (const THtmlFont& font : layout_.Fonts) {
+            itemFonts_.push_back(FontFor(font));
+            itemAscents_.push_back(Metrics(font).Ascent);
+        }
         SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(layout_.Height - 1, 0),
                         static_cast<UINT>(viewHeight_), 0, 0};
         SetScrollInfo(Handle(), SB_VERT, &info, TRUE);
@@ -142,28 +173,127 @@ private:
         const std::string key = FontKey(font);
         auto found = fonts_.find(key);
         if (found == fonts_.end()) {
-            TOwnedFont created(CreateFontA(-std::max(font.Size, 1), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
+            TOwnedFont created(CreateFontW(-std::max(font.Size, 1), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
                                            font.Italic, font.Underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                           font.Face.c_str()));
+                                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, PitchAndFamily(font.Generic),
+                                           InstalledFace(font.Face).c_str()));
             found = fonts_.emplace(key, std::move(created)).first;
         }
         return found->second.Get();
     }
 
-    int TextWidth(const THtmlFont& font, std::string_view text) override {
-        TSelectObject select(measure_.Get(), FontFor(font));
+    // The first installed face of a list; the first of all when none is,
+    // for the font mapper to find the nearest of the font's family.
+    TWideText InstalledFace(const std::string& faces) {
+        std::string first;
+        for (size_t at = 0; at <= faces.size();) {
+            size_t end = faces.find(',', at);
+            if (end == std::string::npos) end = faces.size();
+            const std::string face = faces.substr(at, end - at);
+            at = end + 1;
+            if (face.empty()) continue;
+            if (first.empty()) first = face;
+            auto known = installed_.find(face);
+            if (known == installed_.end())
+                known = installed_.emplace(face, IsInstalled(measure_.Get(), WideFromUtf8(face))).first;
+            if (known->second) return WideFromUtf8(face);
+        }
+        return WideFromUtf8(first);
+    }
+
+    // A piece of text and the font that has its characters.
+    struct TFontRun {
+        size_t From, To;  // in the UTF-16 text
+        HFONT Font;
+    };
+
+    // The text in runs of the font and, for characters the font has no
+    // glyph for, of the first installed fallback face that has them: Latin
+    // faces carry no Chinese or Japanese, and the view does not count on
+    // the system linking faces for it.
+    std::vector<TFontRun> FontRuns(HDC dc, const THtmlFont& font, const TWideText& text) {
+        HFONT primary = FontFor(font);
+        std::vector<WORD> glyphs(text.size());
+        {
+            TSelectObject select(dc, primary);
+            if (text.size() == 0 ||
+                GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                                 GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR ||
+                std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end())
+                return {TFontRun{0, text.size(), primary}};
+        }
+        std::vector<TFontRun> runs;
+        for (size_t at = 0; at < text.size();) {
+            const bool missing = glyphs[at] == 0xFFFF;
+            size_t end = at;
+            while (end < text.size() && (glyphs[end] == 0xFFFF) == missing) ++end;
+            HFONT chosen = primary;
+            if (missing) chosen = FallbackFor(dc, font, text.c_str() + at, end - at).value_or(primary);
+            runs.push_back(TFontRun{at, end, chosen});
+            at = end;
+        }
+        return runs;
+    }
+
+    std::optional<HFONT> FallbackFor(HDC dc, const THtmlFont& font, const wchar_t* text, size_t count) {
+        static constexpr const char* kFallbackFaces[] = {
+            "Microsoft YaHei", "Yu Gothic", "Meiryo", "MS UI Gothic", "MS Gothic", "SimSun", "Malgun Gothic",
+            "Microsoft JhengHei", "Segoe UI Symbol", "Arial Unicode MS", "WenQuanYi Zen Hei", "Noto Sans CJK JP",
+            "Droid Sans Fallback", "DejaVu Sans",
+        };
+        std::vector<WORD> glyphs(count);
+        for (const char* face : kFallbackFaces) {
+            auto known = installed_.find(face);
+            if (known == installed_.end())
+                known = installed_.emplace(face, IsInstalled(measure_.Get(), WideFromUtf8(face))).first;
+            if (!known->second) continue;
+            THtmlFont fallback = font;
+            fallback.Face = face;
+            HFONT candidate = FontFor(fallback);
+            TSelectObject select(dc, candidate);
+            if (GetGlyphIndicesW(dc, text, static_cast<int>(count), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) !=
+                    GDI_ERROR &&
+                std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end())
+                return candidate;
+        }
+        return std::nullopt;
+    }
+
+    int RunWidth(HDC dc, const TWideText& text, const TFontRun& run) {
+        TSelectObject select(dc, run.Font);
         SIZE size{};
-        GetTextExtentPoint32A(measure_.Get(), text.data(), static_cast<int>(std::min<size_t>(text.size(), INT_MAX)),
+        GetTextExtentPoint32W(dc, text.c_str() + run.From, static_cast<int>(std::min<size_t>(run.To - run.From, INT_MAX)),
                               &size);
         return size.cx;
     }
 
+    int TextWidth(const THtmlFont& font, std::string_view text) override {
+        const TWideText wide = WideFromUtf8(std::string(text));
+        int width = 0;
+        for (const TFontRun& run : FontRuns(measure_.Get(), font, wide)) width += RunWidth(measure_.Get(), wide, run);
+        return width;
+    }
+
+    // A line is as high as the font asks, its leading shared above and
+    // below the text, as browsers space lines.
     THtmlFontMetrics Metrics(const THtmlFont& font) override {
         TSelectObject select(measure_.Get(), FontFor(font));
-        TEXTMETRICA metrics{};
-        GetTextMetricsA(measure_.Get(), &metrics);
-        return THtmlFontMetrics{metrics.tmAscent, metrics.tmDescent};
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(measure_.Get(), &metrics);
+        const int above = metrics.tmExternalLeading / 2;
+        return THtmlFontMetrics{metrics.tmAscent + above, metrics.tmDescent + metrics.tmExternalLeading - above};
+    }
+
+    // Draws text on the baseline, in runs of the fonts that have its characters.
+    void PaintText(HDC dc, const THtmlFont& font, const std::string& text, int left, int baseline) {
+        const TWideText wide = WideFromUtf8(text);
+        const UINT align = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+        for (const TFontRun& run : FontRuns(dc, font, wide)) {
+            TSelectObject select(dc, run.Font);
+            TextOutW(dc, left, baseline, wide.c_str() + run.From, static_cast<int>(run.To - run.From));
+            left += RunWidth(dc, wide, run);
+        }
+        SetTextAlign(dc, align);
     }
 
     std::optional<THtmlSize> PictureSize(const std::string& src) override {
@@ -201,9 +331,9 @@ private:
         RECT box{item.Left + dx, item.Top + dy, item.Left + dx + item.Width, item.Top + dy + item.Height};
         switch (item.Kind) {
         case THtmlItem::TKind::Text: {
-            TSelectObject select(dc, itemFonts_[static_cast<size_t>(item.Font)]);
+            const size_t font = static_cast<size_t>(item.Font);
             SetTextColor(dc, FromHtml(item.Color));
-            TextOutA(dc, box.left, box.top, item.Text.data(), static_cast<int>(item.Text.size()));
+            PaintText(dc, layout_.Fonts[font], item.Text, box.left, box.top + itemAscents_[font]);
             break;
         }
         case THtmlItem::TKind::Picture: {
@@ -220,7 +350,8 @@ private:
             if (item.Font >= 0) {
                 TSelectObject select(dc, itemFonts_[static_cast<size_t>(item.Font)]);
                 SetTextColor(dc, FromHtml(item.Color));
-                DrawTextA(dc, item.Text.c_str(), static_cast<int>(item.Text.size()), &inside,
+                TWideText wide = WideFromUtf8(item.Text);
+                DrawTextW(dc, wide.data(), static_cast<int>(wide.size()), &inside,
                           DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
             }
             break;
@@ -330,9 +461,11 @@ private:
     THtmlView& view_;
     TOwnedMemoryDC measure_;
     std::map<std::string, TOwnedFont> fonts_;
+    std::map<std::string, bool> installed_;
     std::map<std::string, TOwnedBitmap> pictures_;
     THtmlLayout layout_;
     std::vector<HFONT> itemFonts_;  // by the layout's font index
+    std::vector<int> itemAscents_;  // the same fonts' heights above their baselines
     int scrollY_ = 0;
     int viewHeight_ = 1;
     int pressedLink_ = -1;
