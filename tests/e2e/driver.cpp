@@ -4,8 +4,9 @@
 //
 //   start=PATH[|ARGS]     start the installer (its folder is the one checked)
 //   dialog=TEXT           wait for a message box of the installer showing TEXT
+//   dialog-has=TEXT       wait for a message box whose text holds TEXT
 //   ok                    press OK in that message box
-//   yes                   press Yes in that message box
+//   yes, no, retry, cancel  press that button in that message box
 //   handover              wait for the program to end and follow the program
 //                         that shows a message box next (the uninstaller's
 //                         copy of itself)
@@ -39,6 +40,7 @@
 //   page-closed           wait until the closing page is gone; the steps
 //                         work on the main window again
 //   exit                  wait for the installer to end
+//   kill                  end the installer at once, as the task manager does
 //
 // It prints one line per step and stops at the first failure, which it
 // reports with the windows the installer shows; a still running installer
@@ -361,6 +363,13 @@ void DialogStep(const std::string& argument) {
     Expect(shown == argument, "the message box shows \"" + shown + "\"");
 }
 
+void DialogHasStep(const std::string& argument) {
+    dialog = WaitFor(Dialog, "a message box");
+    Sleep(300);
+    const std::string shown = DialogText(dialog);
+    Expect(shown.find(argument) != std::string::npos, "the message box shows \"" + shown + "\"");
+}
+
 void Answer(WPARAM button) {
     Expect(dialog != nullptr, "no message box to answer");
     PostMessageA(dialog, WM_COMMAND, button, 0);
@@ -509,7 +518,11 @@ struct TVerb {
 const TVerb kVerbs[] = {
     {"start", Start},
     {"dialog", DialogStep},
+    {"dialog-has", DialogHasStep},
     {"yes", [](const std::string&) { Answer(IDYES); }},
+    {"no", [](const std::string&) { Answer(IDNO); }},
+    {"retry", [](const std::string&) { Answer(IDRETRY); }},
+    {"cancel", [](const std::string&) { Answer(IDCANCEL); }},
     {"handover", [](const std::string&) { HandOver(); }},
     {"ok", OkStep},
     {"window", WindowStep},
@@ -539,6 +552,11 @@ const TVerb kVerbs[] = {
     {"page-closed", PageClosedStep},
     {"exit",
      [](const std::string&) {
+         Expect(WaitForSingleObject(installer.hProcess, kTimeoutMs) == WAIT_OBJECT_0, "the installer did not end");
+     }},
+    {"kill",
+     [](const std::string&) {
+         TerminateProcess(installer.hProcess, 1);
          Expect(WaitForSingleObject(installer.hProcess, kTimeoutMs) == WAIT_OBJECT_0, "the installer did not end");
      }},
 };
