@@ -686,6 +686,7 @@ TEST(BatchExtract, RetryAfterAFailure) {
         dir, "r.zip",
         ZipBuilder().Add(StoredMember("blocked.txt", ToBytes("new"))).Add(damaged).Build());
     const std::string dest = dir + "\\out";
+    RemoveFile(dest + "\\blocked.txt");  // an earlier run's
     ForceDirectories(dest + "\\blocked.txt\\inside");
     TBatchUnZip zip;
     Configure(zip, archive, dest);

@@ -305,6 +305,9 @@ void TBatchUnZip::UnZipEntry(int fileIndex) {
     r.work = *view_->Items(fileIndex);
     r.fileIndex = fileIndex;
     r.compressedLeft = r.work.CompressedSize;
+    // An entry without data reads no block, where messages are dispatched
+    // otherwise: a run of thousands of them would leave the window deaf.
+    if (DoProcessMessages && r.work.CompressedSize <= 0) UI->ProcessMessages();
     const std::string destination = EntryDestDir(r.work);
     if (r.work.IsFolder()) {
         UnZipFolderEntry(fileIndex, destination);
