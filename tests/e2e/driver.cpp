@@ -370,18 +370,18 @@ void DialogHasStep(const std::string& argument) {
     Expect(shown.find(argument) != std::string::npos, "the message box shows \"" + shown + "\"");
 }
 
+// Presses the button and waits for the box to close, so that the next step
+// does not find it again.
 void Answer(WPARAM button) {
     Expect(dialog != nullptr, "no message box to answer");
     PostMessageA(dialog, WM_COMMAND, button, 0);
-    dialog = nullptr;
-}
-
-void OkStep(const std::string&) {
     HWND answered = dialog;
-    Answer(IDOK);
+    dialog = nullptr;
     WaitFor([&]() -> HWND { return IsWindow(answered) && IsWindowVisible(answered) ? nullptr : GetDesktopWindow(); },
             "the message box to close");
 }
+
+void OkStep(const std::string&) { Answer(IDOK); }
 
 void WindowStep(const std::string&) {
     mainWindow = WaitFor(

@@ -253,12 +253,14 @@ install)
     chmod a-w "$dest/readme.txt"
     touch -d "2017-01-01 09:33:00" "$dest/readme.txt"
     echo "the guide before" >"$dest/docs/guide.txt"
-    before=$(cd "$dest" && find . -printf '%p %s %m %TY-%Tm-%Td %TH:%TM\n' | sort && cat readme.txt docs/guide.txt)
+    before=$(cd "$dest" && { find . -type f -printf '%p %s %m %TY-%Tm-%Td %TH:%TM\n'; find . -type d; } | sort &&
+        cat readme.txt docs/guide.txt)
     d='c:\Quillon\Sample\'
     drive "start=$(windows_path "$case_dir/damaged.exe")" window scroll-to-max-less=0 click=Accept \
         'dialog-has=docs\guide.txt' "shot=$(windows_path "$shots/failed-file.bmp")" cancel \
         "dialog=Cancel the installation?" yes exit "no-link=startmenu\\$name.lnk"
-    after=$(cd "$dest" && find . -printf '%p %s %m %TY-%Tm-%Td %TH:%TM\n' | sort && cat readme.txt docs/guide.txt)
+    after=$(cd "$dest" && { find . -type f -printf '%p %s %m %TY-%Tm-%Td %TH:%TM\n'; find . -type d; } | sort &&
+        cat readme.txt docs/guide.txt)
     [ "$after" = "$before" ] || { echo "FAIL the cancelled run changed the folder:" >&2; echo "$after" >&2; exit 1; }
     echo "ok   the damaged member stopped the run, and the cancel left the folder as it was"
     drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 enabled=Accept click=Accept \
@@ -415,10 +417,6 @@ closing-box)
         page "shot=$(windows_path "$shots/closing-empty.bmp")" close-box page-closed \
         'dialog=Product installed here: c:\Quillon\Sample\' ok exit
     ;;
-*)
-    echo "unknown case $case_name" >&2
-    exit 2
-    ;;
 full-disk)
     # A drive R: of 20 MB (a tmpfs linked into the prefix's dosdevices). A
     # payload of 40 MB of random bytes, and one of 30 MB of zeros that packs
@@ -461,7 +459,10 @@ rollback)
     dest=$WINEPREFIX/drive_c/Quillon/Sample
     d='c:\Quillon\Sample\'
     remove_links "Quillon Sample Readme"
-    snapshot() { (cd "$dest" && find . -printf '%p %s %m %TY-%Tm-%Td %TH:%TM\n' | sort && cat readme.txt); }
+    # Files with size, mode and time, folders by name (their times follow what was made in them).
+    snapshot() {
+        (cd "$dest" && { find . -type f -printf '%p %s %m %TY-%Tm-%Td %TH:%TM\n'; find . -type d; } | sort && cat readme.txt)
+    }
     rm -rf "$WINEPREFIX/drive_c/Quillon"
     mkdir -p "$dest"
     echo "the readme before" >"$dest/readme.txt"
@@ -481,5 +482,9 @@ rollback)
         "dialog=$d has been removed." ok exit
     [ "$(snapshot)" = "$before" ] || { echo "FAIL the uninstaller left:" >&2; snapshot >&2; exit 1; }
     echo "ok   killed half-way: the uninstaller left the folder as it was"
+    ;;
+*)
+    echo "unknown case $case_name" >&2
+    exit 2
     ;;
 esac
