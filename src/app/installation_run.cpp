@@ -310,7 +310,8 @@ void TForm1::BatchUnZip1SkippingFile(TBatchUnZip& Sender, TSkipReason Reason, co
     for (const TFailureText& text : kFailureTexts)
         if (text.Reason == Reason) reason = text.Text;
     if (Sender.FailureCode() != 0) reason = SystemErrorText(Sender.FailureCode());
-    MemberFailed(FName, reason);
+    // Some reasons come with the stored name: shown where it was to go.
+    MemberFailed(FName.find(':') == std::string::npos ? WithBackslash(destinationFolder_) + FName : FName, reason);
     Retry = true;
 }
 
