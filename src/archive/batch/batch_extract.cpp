@@ -6,7 +6,8 @@
 // file in the target's folder and put in place only after its CRC-32 matched,
 // so a failed entry (bad CRC-32, wrong password, an error that ends the run)
 // never destroys or half-writes what was there before, and leaves no partial
-// file behind.
+// file behind. A handler that sets Retry in OnSkippingFile (or calls
+// RetryEntry from OnBadCRC) has the entry processed again from its start.
 #include <algorithm>
 #include <optional>
 
