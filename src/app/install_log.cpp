@@ -74,6 +74,13 @@ void TInstallLog::Begin(const std::string& destination) {
     registration_.clear();
     registeredBefore_ = false;
     earlierLog_.reset();
+    // The folders above the destination that its creation will make too.
+    createdAbove_.clear();
+    for (std::string up = FolderOf(destination_.substr(0, destination_.size() - 1));
+         !up.empty() && !DirectoryExists(up); up = FolderOf(up)) {
+        createdAbove_.push_back(up);
+        if (up.back() == '\\') break;  // a drive root
+    }
     // A run of ours installed here before: what it made is still the
     // product's, though it exists now, and goes with it. Its shortcuts and
     // entry are written anew by this run.
@@ -199,7 +206,10 @@ std::vector<std::string> TInstallLog::RollBack(TToolkitHost& host) {
     // Inner folders first; one that holds something else stays.
     for (auto folder = runFolders_.rbegin(); folder != runFolders_.rend(); ++folder)
         RemoveFolder(destination_ + *folder);
-    if (destinationCreated_ && !earlierLog_) RemoveFolder(destination_);
+    if (destinationCreated_ && !earlierLog_) {
+        RemoveFolder(destination_);
+        for (const std::string& folder : createdAbove_) RemoveFolder(folder);
+    }
     runFiles_.clear();
     runFolders_.clear();
     shortcuts_.clear();

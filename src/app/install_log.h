@@ -102,6 +102,7 @@ private:
     std::string registration_;
     bool registeredBefore_ = false;
     std::optional<std::string> earlierLog_;  // the text of the log found by Begin
+    std::vector<std::string> createdAbove_;  // missing folders above the destination, innermost first
     std::unique_ptr<TFileStream> open_;
 };
 

@@ -199,7 +199,13 @@ TEST_F(InstallationFaultTest, RollbackRestoresAReplacedReadOnlyFile) {
                                                 Sealed("blocked", "b")}));
     Accept(Start());
 
-    EXPECT_EQ(failures_, 1);
+    // A destination two levels below anything there: both levels go again.
+    host_.Dialogs.clear();
+    UseFolder("restore-new");
+    WriteInstaller(Members(Control("restore", {{2, FolderLine("restore") + "new\\deeper\\"}}),
+                           {Sealed("a.txt", "a"), Sealed("..\\b.txt", "b")}));
+    Accept(Start());
+    EXPECT_EQ(failures_, 2);
     EXPECT_EQ(TreeOf(destination), before);
     EXPECT_EQ(DateOf(destination + "docs\\kept.txt"), kOldDate);
     EXPECT_EQ(FileGetAttr(destination + "docs\\kept.txt") & faReadOnly, static_cast<int32_t>(faReadOnly));
