@@ -300,7 +300,17 @@ TEST_F(InstallationFaultTest, AKilledRunCanBeRemoved) {
     host_.BatchUi.MessagesRule = [&] {
         if (taken || !FileExists(destination + "b.bin.~kept")) return;
         taken = true;
-        std::filesystem::copy(HostPath(destination), HostPath(copy), std::filesystem::copy_options::recursive);
+        // File by file: Windows refuses to copy the file being written,
+        // which a killed run leaves part-written or not at all.
+        std::error_code ignored;
+        std::filesystem::copy(HostPath(destination), HostPath(copy), std::filesystem::copy_options::recursive,
+                              ignored);
+        for (const auto& item : std::filesystem::recursive_directory_iterator(HostPath(destination))) {
+            const auto target = std::filesystem::path(HostPath(copy)) /
+                                std::filesystem::relative(item.path(), HostPath(destination));
+            if (item.is_directory()) std::filesystem::create_directories(target, ignored);
+            else std::filesystem::copy_file(item.path(), target, std::filesystem::copy_options::skip_existing, ignored);
+        }
     };
     Accept(Start());
     host_.BatchUi.MessagesRule = nullptr;
