@@ -34,7 +34,6 @@
 // shell can't resolve gets no shortcut; the other places and the run go on.
 // The shell's answer to the program start is not looked at.
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "app/build_settings.h"
@@ -102,10 +101,10 @@ constexpr const char* kBadCrcText = "Its data is damaged: it fails its CRC-32 ch
 constexpr uint64_t kClusterBytes = 4096;
 constexpr uint64_t kSpaceMargin = 2u << 20;
 
+// In tenths of a megabyte, without the C library's floating-point printing.
 std::string Megabytes(uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-    return text;
+    const uint64_t tenths = (bytes * 10 + (1u << 19)) >> 20;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
 }
 
 }  // namespace
