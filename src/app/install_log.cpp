@@ -10,6 +10,7 @@
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/stream.h"
+#include "platform/toolkit/toolkit_host.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ constexpr const char* kFolderKind = "folder ";
 constexpr const char* kFileKind = "file ";
 constexpr const char* kShortcutKind = "shortcut ";
 constexpr const char* kRegistrationKind = "registered ";
+constexpr const char* kKeptKind = "kept ";
+// Between the two names of a kept line: a character no file name holds.
+constexpr char kKeptSeparator = '|';
+constexpr const char* kAsideSuffix = ".~kept";
 
 bool StartsWith(const std::string& text, const std::string& start) {
     return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
@@ -41,15 +46,41 @@ bool SafeRelative(const std::string& path) {
     }
 }
 
+// Removes the file, read-only or not; true when it is gone.
+bool RemoveAnyFile(const std::string& path) {
+    const int32_t attributes = FileGetAttr(path);
+    if (attributes == -1) return true;
+    if (attributes & faReadOnly) FileSetAttr(path, static_cast<uint32_t>(attributes) & ~faReadOnly);
+    return RemoveFile(path);
+}
+
 }  // namespace
 
+TInstallLog::TInstallLog() = default;
+TInstallLog::~TInstallLog() = default;
+
 void TInstallLog::Begin(const std::string& destination) {
+    open_.reset();
     destination_ = WithBackslash(destination);
     destinationCreated_ = !DirectoryExists(destination_);
     files_.clear();
     folders_.clear();
+    noted_.clear();
+    seenFolders_.clear();
+    runFiles_.clear();
+    runFolders_.clear();
+    kept_.clear();
     shortcuts_.clear();
     registration_.clear();
+    registeredBefore_ = false;
+    earlierLog_.reset();
+    // The folders above the destination that its creation will make too.
+    createdAbove_.clear();
+    for (std::string up = FolderOf(destination_.substr(0, destination_.size() - 1));
+         !up.empty() && !DirectoryExists(up); up = FolderOf(up)) {
+        createdAbove_.push_back(up);
+        if (up.back() == '\\') break;  // a drive root
+    }
     // A run of ours installed here before: what it made is still the
     // product's, though it exists now, and goes with it. Its shortcuts and
     // entry are written anew by this run.
@@ -60,10 +91,38 @@ void TInstallLog::Begin(const std::string& destination) {
     } catch (const std::exception&) {
         return;
     }
-    for (const TLogEntry& entry : ParseInstallLog(earlier.AsString(), {}).Entries) {
+    earlierLog_ = earlier.AsString();
+    for (const TLogEntry& entry : ParseInstallLog(*earlierLog_, {}).Entries) {
         if (entry.Kind == TLogEntryKind::Destination) destinationCreated_ = true;
-        if (entry.Kind == TLogEntryKind::Folder) folders_.push_back(entry.Path);
-        if (entry.Kind == TLogEntryKind::File) files_.push_back(entry.Path);
+        if (entry.Kind == TLogEntryKind::Registration) registeredBefore_ = true;
+        if (entry.Kind == TLogEntryKind::Folder && noted_.insert(entry.Path).second) {
+            folders_.push_back(entry.Path);
+            seenFolders_.insert(entry.Path);
+        }
+        if (entry.Kind == TLogEntryKind::File && noted_.insert(entry.Path).second) files_.push_back(entry.Path);
+    }
+}
+
+bool TInstallLog::Open() {
+    open_.reset();
+    const std::string text = Text();
+    try {
+        open_ = std::make_unique<TFileStream>(destination_ + kInstallLogName, fmCreate);
+        open_->WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+    } catch (const std::exception&) {
+        open_.reset();
+        return false;
+    }
+    return true;
+}
+
+void TInstallLog::Append(const std::string& line) {
+    if (!open_) return;
+    const std::string text = line + "\r\n";
+    try {
+        open_->WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+    } catch (const std::exception&) {
+        open_.reset();
     }
 }
 
@@ -82,14 +141,85 @@ void TInstallLog::NoteFile(const std::string& fullPath) {
     const std::string walk = folder ? relative + '\\' : relative;
     for (size_t end = walk.find('\\'); end != std::string::npos; end = walk.find('\\', end + 1)) {
         const std::string part = walk.substr(0, end);
-        if (std::find(folders_.begin(), folders_.end(), part) != folders_.end()) continue;
-        if (!DirectoryExists(destination_ + part)) folders_.push_back(part);
+        // A folder looked at once is known: there before, or the run's.
+        if (!seenFolders_.insert(part).second) continue;
+        if (DirectoryExists(destination_ + part) || !noted_.insert(part).second) continue;
+        folders_.push_back(part);
+        runFolders_.push_back(part);
+        Append(kFolderKind + part);
     }
-    if (!folder && !FileExists(fullPath) && std::find(files_.begin(), files_.end(), relative) == files_.end())
-        files_.push_back(relative);
+    // Something there before (a file, or a folder in the way) is not the run's.
+    if (folder || noted_.count(relative) || FileGetAttr(fullPath) != -1) return;
+    noted_.insert(relative);
+    files_.push_back(relative);
+    runFiles_.push_back(relative);
+    Append(kFileKind + relative);
 }
 
-void TInstallLog::NoteShortcut(const std::string& fullPath) { shortcuts_.push_back(fullPath); }
+bool TInstallLog::KeepAside(const std::string& fullPath, int& osError) {
+    const std::string relative = Relative(fullPath);
+    if (relative.empty()) return true;
+    std::string aside = relative + kAsideSuffix;
+    for (unsigned n = 2; FileGetAttr(destination_ + aside) != -1; ++n)
+        aside = relative + kAsideSuffix + std::to_string(n);
+    // Noted before the rename: a log that names a copy not made yet leaves
+    // the file where it is.
+    Append(kKeptKind + relative + kKeptSeparator + aside);
+    if (!RenameFile(fullPath, destination_ + aside)) {
+        osError = GetLastOSError();
+        return false;
+    }
+    kept_.push_back({relative, aside});
+    return true;
+}
+
+void TInstallLog::DropKeptCopies() {
+    std::vector<TKept> kept;
+    kept.swap(kept_);
+    for (const TKept& copy : kept) RemoveAnyFile(destination_ + copy.Aside);
+}
+
+std::vector<std::string> TInstallLog::RollBack(TToolkitHost& host) {
+    open_.reset();
+    std::vector<std::string> left;
+    for (auto file = runFiles_.rbegin(); file != runFiles_.rend(); ++file)
+        if (!RemoveAnyFile(destination_ + *file)) left.push_back(destination_ + *file);
+    for (auto copy = kept_.rbegin(); copy != kept_.rend(); ++copy) {
+        const std::string original = destination_ + copy->Original;
+        if (!RemoveAnyFile(original) || !RenameFile(destination_ + copy->Aside, original)) left.push_back(original);
+    }
+    kept_.clear();
+    for (const std::string& shortcut : shortcuts_)
+        if (!RemoveAnyFile(shortcut)) left.push_back(shortcut);
+    if (!registration_.empty() && !registeredBefore_) host.RemoveUninstallEntry(registration_);
+    const std::string log = destination_ + kInstallLogName;
+    if (earlierLog_) {
+        try {
+            TFileStream file(log, fmCreate);
+            file.WriteBuffer(earlierLog_->data(), static_cast<int32_t>(earlierLog_->size()));
+        } catch (const std::exception&) {
+            left.push_back(log);
+        }
+    } else if (!RemoveAnyFile(log)) {
+        left.push_back(log);
+    }
+    // Inner folders first; one that holds something else stays.
+    for (auto folder = runFolders_.rbegin(); folder != runFolders_.rend(); ++folder)
+        RemoveFolder(destination_ + *folder);
+    if (destinationCreated_ && !earlierLog_) {
+        RemoveFolder(destination_);
+        for (const std::string& folder : createdAbove_) RemoveFolder(folder);
+    }
+    runFiles_.clear();
+    runFolders_.clear();
+    shortcuts_.clear();
+    return left;
+}
+
+void TInstallLog::NoteShortcut(const std::string& fullPath) {
+    shortcuts_.push_back(fullPath);
+    Append(kShortcutKind + fullPath);
+}
 
 std::string TInstallLog::Text() const {
     std::string text;
@@ -101,6 +231,7 @@ std::string TInstallLog::Text() const {
     // Each was written, or the writer would have raised.
     for (const std::string& shortcut : shortcuts_) text += kShortcutKind + shortcut + "\r\n";
     if (!registration_.empty()) text += kRegistrationKind + registration_ + "\r\n";
+    for (const TKept& copy : kept_) text += kKeptKind + copy.Original + kKeptSeparator + copy.Aside + "\r\n";
     return text;
 }
 
@@ -116,7 +247,8 @@ uint64_t TInstallLog::InstalledBytes() const {
     return total;
 }
 
-bool TInstallLog::Write() const {
+bool TInstallLog::Write() {
+    open_.reset();
     const std::string text = Text();
     try {
         TFileStream file(destination_ + kInstallLogName, fmCreate);
@@ -139,14 +271,20 @@ TParsedLog ParseInstallLog(const std::string& text, const std::vector<std::strin
         if (line.empty()) continue;
 
         if (line == kDestinationKind) {
-            log.Entries.push_back({TLogEntryKind::Destination, {}});
+            log.Entries.push_back({TLogEntryKind::Destination, {}, {}});
         } else if (StartsWith(line, kFolderKind) && SafeRelative(line.substr(7))) {
-            log.Entries.push_back({TLogEntryKind::Folder, line.substr(7)});
+            log.Entries.push_back({TLogEntryKind::Folder, line.substr(7), {}});
         } else if (StartsWith(line, kFileKind) && SafeRelative(line.substr(5))) {
-            log.Entries.push_back({TLogEntryKind::File, line.substr(5)});
+            log.Entries.push_back({TLogEntryKind::File, line.substr(5), {}});
+        } else if (StartsWith(line, kKeptKind) && line.find(kKeptSeparator) != std::string::npos &&
+                   SafeRelative(line.substr(5, line.find(kKeptSeparator) - 5)) &&
+                   SafeRelative(line.substr(line.find(kKeptSeparator) + 1))) {
+            const size_t separator = line.find(kKeptSeparator);
+            log.Entries.push_back(
+                {TLogEntryKind::Kept, line.substr(5, separator - 5), line.substr(separator + 1)});
         } else if (StartsWith(line, kRegistrationKind) && line.size() > 11 &&
                    line.find('\\') == std::string::npos) {
-            log.Entries.push_back({TLogEntryKind::Registration, line.substr(11)});
+            log.Entries.push_back({TLogEntryKind::Registration, line.substr(11), {}});
         } else if (StartsWith(line, kShortcutKind)) {
             const std::string path = line.substr(9);
             bool inPlace = false;
@@ -156,7 +294,7 @@ TParsedLog ParseInstallLog(const std::string& text, const std::vector<std::strin
                 inPlace = inPlace || (SafeRelative(name) && name.find_first_of("\\/") == std::string::npos &&
                                       name.size() > 4 && LowerAscii(name.substr(name.size() - 4)) == ".lnk");
             }
-            if (inPlace) log.Entries.push_back({TLogEntryKind::Shortcut, path});
+            if (inPlace) log.Entries.push_back({TLogEntryKind::Shortcut, path, {}});
             else log.Refused.push_back(line);
         } else {
             log.Refused.push_back(line);

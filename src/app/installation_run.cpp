@@ -7,13 +7,26 @@
 // - "Accept" is disabled and a second run never starts;
 // - the drive box is disabled, so the destination can't change under the
 //   extraction (the run also works on its own copy of the folder);
-// - "NOT Accepted", the leave button, "X" and closing from the taskbar ask
-//   the application to end as ever; the next event of the extractor sees the
-//   request and stops the extraction, whose unfinished file is removed (the
-//   extractor's guarantee), and the run returns without writing anything more;
+// - "NOT Accepted", the leave button, "X" and closing from the taskbar first
+//   ask "Cancel the installation?"; No goes on. Yes asks the application to
+//   end; the next event of the extractor sees the request and stops the
+//   extraction, whose unfinished file is removed (the extractor's guarantee),
+//   and the run is rolled back;
 // - the minimise button minimises the window and the run goes on.
-// An error that stops the run (the extractor's, an unwritable shortcut)
-// reaches the default error box and leaves the window with "Accept" enabled.
+//
+// The run is all or nothing. Before the first write the payload's size is
+// checked against the free space of the destination's drive; when it is
+// short nothing is written and the window stays for another drive. Every
+// file the run replaces is first renamed aside in its folder; the log grows
+// as files land, after uninstall.exe, so that a run killed half-way can be
+// removed. A payload member that does not land shows a box naming the file
+// and the system's reason, with Retry (the member again) and Cancel. A
+// rolled-back run removes what it created and puts the kept files back;
+// "Installation Done", the closing page and the program start come only when
+// every member landed, and only then are the kept copies dropped.
+// An error of the extractor that stops the run also rolls it back, then
+// reaches the default error box and leaves the window with "Accept" enabled,
+// as an unwritable shortcut does (the payload stays then: it all landed).
 //
 // Control lines the list does not reach read as empty: a list without line 2
 // ends with "No destination folder specified!", one too short for the
@@ -28,6 +41,7 @@
 #include "app/main_form.h"
 #include "app/uninstaller.h"
 #include "platform/files.h"
+#include "platform/toolkit/toolkit_host.h"
 #include "platform/with_cleanup.h"
 
 namespace {
@@ -49,11 +63,49 @@ constexpr TPlaceOperation kPlaceOperations[] = {
 };
 
 // Raised from the extractor's events when the user has left, to stop the
-// extraction; the run catches it and nobody sees it.
+// extraction; the run catches it, rolls back, and nobody sees it.
 class ELeaving : public Exception {
 public:
     ELeaving() : Exception("The installer is ending") {}
 };
+
+bool SkippedByName(const std::string& path) {
+    // The file name part: after the last backslash or colon (npos + 1 is 0).
+    const std::string name = LowerAscii(path.substr(path.find_last_of("\\:") + 1));
+    for (const char* skipped : kSkipList)
+        if (name == skipped) return true;
+    return false;
+}
+
+// What the box says for a member that did not land, by the extractor's
+// reason; the system's own text takes the place of these where it gave one.
+struct TFailureText {
+    TSkipReason Reason;
+    const char* Text;
+};
+constexpr TFailureText kFailureTexts[] = {
+    {srBadPassword, "The package's password does not open this file, or its data is damaged."},
+    {srNoOverwrite, "An existing file was kept."},
+    {srCreateError, "The file can't be created there (a folder of that name, or a protected file, is in the way)."},
+    {srUnsafeName, "Its name would place it outside the destination folder, or names a device."},
+    {srUnknownMethod, "It is compressed with a method this installer can't decode."},
+    {srWrongSize, "Its data is damaged: it is not the size the package declares."},
+    {srDataMissing, "Its data is missing from the installer, which is damaged or incomplete."},
+    {srWriteError, "The file could not be written completely."},
+    {srFolderWithData, "The package is damaged: a folder entry carries data."},
+};
+constexpr const char* kBadCrcText = "Its data is damaged: it fails its CRC-32 check.";
+
+// Room the file system needs beyond the files' bytes: each file takes whole
+// clusters, and the log, the uninstaller and the folders take some more.
+constexpr uint64_t kClusterBytes = 4096;
+constexpr uint64_t kSpaceMargin = 2u << 20;
+
+// In tenths of a megabyte, without the C library's floating-point printing.
+std::string Megabytes(uint64_t bytes) {
+    const uint64_t tenths = (bytes * 10 + (1u << 19)) >> 20;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+}
 
 }  // namespace
 
@@ -71,13 +123,76 @@ void TForm1::RunInstallation() {
                 Install();
             } catch (const ELeaving&) {
                 // The user left while the payload was extracted; the application is ending.
+                RollBack();
+            } catch (...) {
+                RollBack();
+                throw;
             }
         },
         [this] {
             installing_ = false;
+            extracting_ = false;
             SpeedButton1.SetEnabled(true);
             drv.SetEnabled(true);
         });
+}
+
+void TForm1::RollBack() {
+    if (!extracting_) return;
+    extracting_ = false;
+    const std::vector<std::string> left = installLog_.RollBack(Application().Host());
+    if (left.empty()) return;
+    std::string text = "The installation was undone, but these could not be removed or put back:";
+    for (const std::string& path : left) text += "\n" + path;
+    Application().MessageBox(this, text, "Installation Cancelled", mbOK | mbIconWarning);
+}
+
+bool TForm1::ConfirmCancel() {
+    if (!extracting_) return true;
+    return Application().MessageBox(this, "Cancel the installation?", ApplicationTitle(), mbYesNo | mbIconQuestion) ==
+           idYes;
+}
+
+bool TForm1::RoomForPayload(const std::string& destination) {
+    uint64_t needed = kSpaceMargin;
+    for (int i = 0; i < BatchUnZip1.EntryCount(); ++i) {
+        const TZipHeaderInfo& entry = BatchUnZip1.Entry(i);
+        if (entry.IsFolder() || SkippedByName(entry.FileName) || entry.UncompressedSize <= 0) continue;
+        const auto size = static_cast<uint64_t>(entry.UncompressedSize);
+        needed += (size + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
+    }
+    // The files the payload replaces stay on the drive, kept aside, until
+    // the run has ended: they free nothing.
+    std::string existing = destination;
+    while (!existing.empty() && !DirectoryExists(existing)) {
+        if (existing.back() == '\\') existing.pop_back();
+        existing = FolderOf(existing);
+    }
+    const std::optional<uint64_t> free = existing.empty() ? std::nullopt : Application().Host().FreeBytes(existing);
+    if (!free || *free >= needed) return true;
+    const std::string drive = destination.substr(0, std::min<size_t>(3, destination.size()));
+    Application().MessageBox(this,
+                             "There is not enough space on " + drive + " for this installation: it needs " +
+                                 Megabytes(needed) + " and " + Megabytes(*free) +
+                                 " is free.\n\nNothing was installed. Choose another drive, or free some space, "
+                                 "and press \"Accept\" again.",
+                             "Not Enough Space", mbOK | mbIconWarning);
+    return false;
+}
+
+void TForm1::MemberFailed(const std::string& fileName, const std::string& reason) {
+    for (;;) {
+        const int answer = Application().MessageBox(
+            this, "This file could not be installed:\n" + fileName + "\n\n" + reason +
+                      "\n\nRetry tries it again (free some space or close the program that holds it first); "
+                      "Cancel undoes the installation.",
+            "File Not Installed", mbRetryCancel | mbIconError);
+        if (answer == idRetry) return;
+        if (ConfirmCancel()) {
+            Application().Terminate();
+            throw ELeaving();
+        }
+    }
 }
 
 void TForm1::Install() {
@@ -92,36 +207,50 @@ void TForm1::Install() {
     // A box without drives gives no folder, which can't be created.
     const std::string destination = drv.Drive() ? ::DestinationFolder(drv.Drive(), list) : std::string();
     destinationFolder_ = destination;
-    if (!destination.empty()) installLog_.Begin(destination);
-    if (destination.empty() || !ForceDirectories(destination)) {
-        Application().ShowMessage("Cant create destination directories!");
-        Application().Terminate();
-        return;
-    }
 
     BatchUnZip1.SetDestDir(destination);
     BatchUnZip1.FilesList.clear();
     BatchUnZip1.DoAll = true;
     BatchUnZip1.SetZipName(Application().ExeName());
     BatchUnZip1.ZipPassword = ArchivePassword();
-    // Folder entries raise no event of their own: the log notes them first.
     BatchUnZip1.ReadCatalogue();
+    if (!destination.empty() && !RoomForPayload(destination)) {
+        ProgressBar1.Hide();
+        return;
+    }
+
+    if (!destination.empty()) installLog_.Begin(destination);
+    if (destination.empty() || !ForceDirectories(destination)) {
+        Application().ShowMessage("Cant create destination directories!");
+        Application().Terminate();
+        return;
+    }
+    // From here on the run is undone unless every member lands.
+    extracting_ = true;
+    installLog_.Open();
+    // The uninstaller first, so that whatever lands can be removed.
+    const std::string uninstaller = WithBackslash(destination) + kUninstallerName;
+    if (FileExists(uninstaller)) KeepAside(uninstaller);
+    installLog_.NoteFile(uninstaller);
+    const int64_t uninstallerBytes = PlaceUninstaller(Application(), destination);
+    // Folder entries raise no event of their own: the log notes them first.
     for (int i = 0; i < BatchUnZip1.EntryCount(); ++i)
         if (BatchUnZip1.Entry(i).IsFolder()) installLog_.NoteFile(destination + BatchUnZip1.Entry(i).Directory);
     BatchUnZip1.UnZipFiles();
     // The user may have left during the last dispatch of messages.
-    if (Application().Terminated()) return;
-    // Written again once the shortcuts are there; a shortcut that fails
-    // still leaves the files listed.
+    StopIfLeaving();
+    extracting_ = false;
+    // Every member landed: the files replaced are gone for good.
+    installLog_.DropKeptCopies();
     installLog_.Write();
 
     if (ShortcutsWanted(list)) {
         WriteShortcuts(destination);
         installLog_.Write();
     }
-    // The uninstaller and the product's entry in the list of installed
-    // programs; the product is installed whether or not they could be made.
-    if (RegisterProduct(Application(), destination, list, installLog_)) installLog_.Write();
+    // The product's entry in the list of installed programs; the product is
+    // installed whether or not it could be made.
+    if (RegisterProduct(Application(), destination, list, installLog_, uninstallerBytes)) installLog_.Write();
 
     ProgressBar1.SetPosition(100);
     if (closingPage_ && Form2) Form2->ShowModal();
@@ -161,11 +290,33 @@ void TForm1::WriteShortcuts(const std::string& destination) {
 
 void TForm1::BatchUnZip1StartUnZip(TBatchUnZip&, int, std::string& FName, bool& Skip) {
     StopIfLeaving();
-    // The file name part: after the last backslash or colon (npos + 1 is 0).
-    const std::string name = LowerAscii(FName.substr(FName.find_last_of("\\:") + 1));
-    for (const char* skipped : kSkipList)
-        if (name == skipped) Skip = true;
-    if (!Skip) installLog_.NoteFile(FName);
+    Skip = SkippedByName(FName);
+    if (Skip) return;
+    // Noted while a file there before still is: that file stays the user's.
+    installLog_.NoteFile(FName);
+    // It is renamed aside, so that a cancelled run can put it back as it was.
+    const int32_t attributes = FileGetAttr(FName);
+    if (attributes != -1 && !(attributes & faDirectory)) KeepAside(FName);
+}
+
+void TForm1::KeepAside(const std::string& fileName) {
+    int osError = 0;
+    while (!installLog_.KeepAside(fileName, osError)) MemberFailed(fileName, SystemErrorText(osError));
+}
+
+void TForm1::BatchUnZip1SkippingFile(TBatchUnZip& Sender, TSkipReason Reason, const std::string& FName, bool& Retry) {
+    std::string reason = "The file was not installed.";
+    for (const TFailureText& text : kFailureTexts)
+        if (text.Reason == Reason) reason = text.Text;
+    if (Sender.FailureCode() != 0) reason = SystemErrorText(Sender.FailureCode());
+    // Some reasons come with the stored name: shown where it was to go.
+    MemberFailed(FName.find(':') == std::string::npos ? WithBackslash(destinationFolder_) + FName : FName, reason);
+    Retry = true;
+}
+
+void TForm1::BatchUnZip1BadCRC(TBatchUnZip& Sender, int FileIndex) {
+    MemberFailed(WithBackslash(destinationFolder_) + Sender.Entry(FileIndex).FullName(), kBadCrcText);
+    Sender.RetryEntry();
 }
 
 void TForm1::BatchUnZip1TotalPercentDone(TBatchUnZip&, int Percent) {

@@ -21,6 +21,8 @@ void TForm1::SpeedButton2Click(TObject&) { LeaveInstaller(); }
 void TForm1::SpeedButton4Click(TObject&) { LeaveInstaller(); }
 
 void TForm1::LeaveInstaller() {
+    // During the extraction the user confirms first; the run then rolls back.
+    if (!ConfirmCancel()) return;
     // Leaving does not close the window, so the welcome message plays on
     // until the process ends. A running installation still reads the list
     // on its way out; the process frees it then.
@@ -32,7 +34,13 @@ void TForm1::SpeedButton3Click(TObject&) { Minimize(); }
 
 void TForm1::Label4Click(TObject&) { Close(); }
 
-void TForm1::FormClose(TObject&, TCloseAction&) { StopWelcomeMessage(); }
+void TForm1::FormClose(TObject&, TCloseAction& Action) {
+    if (!ConfirmCancel()) {
+        Action = TCloseAction::None;
+        return;
+    }
+    StopWelcomeMessage();
+}
 
 void TForm1::StopWelcomeMessage() {
     if (!playerActive_) return;

@@ -167,6 +167,11 @@ void TForm1::Connect() {
     BatchUnZip1.OnTotalPercentDone = [this](TBatchUnZip& sender, int percent) {
         BatchUnZip1TotalPercentDone(sender, percent);
     };
+    BatchUnZip1.OnSkippingFile = [this](TBatchUnZip& sender, TSkipReason reason, const std::string& name, int,
+                                        bool& retry) { BatchUnZip1SkippingFile(sender, reason, name, retry); };
+    BatchUnZip1.OnBadCRC = [this](TBatchUnZip& sender, int32_t, int32_t, int index) {
+        BatchUnZip1BadCRC(sender, index);
+    };
 }
 
 std::string TForm1::ExeFolder() const {

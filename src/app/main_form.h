@@ -79,6 +79,8 @@ public:
     void RunInstallation();
     void BatchUnZip1StartUnZip(TBatchUnZip& Sender, int FileIndex, std::string& FName, bool& Skip);
     void BatchUnZip1TotalPercentDone(TBatchUnZip& Sender, int Percent);
+    void BatchUnZip1SkippingFile(TBatchUnZip& Sender, TSkipReason Reason, const std::string& FName, bool& Retry);
+    void BatchUnZip1BadCRC(TBatchUnZip& Sender, int FileIndex);
 
     // State, for the window's later steps and for inspection.
     const TStringList* ControlList() const { return controlList_.get(); }
@@ -88,6 +90,8 @@ public:
     bool PlayerActive() const { return playerActive_; }
     bool ClosingPage() const { return closingPage_; }
     bool Installing() const { return installing_; }
+    // The payload is being extracted: leaving now cancels and rolls back.
+    bool Extracting() const { return extracting_; }
     // The folder of the running executable, without a trailing backslash
     // unless it is a drive root.
     std::string ExeFolder() const;
@@ -113,6 +117,17 @@ private:
     void Install();
     void WriteShortcuts(const std::string& destination);
     void StopIfLeaving() const;
+    // False, after telling the user, when the destination's drive has too
+    // little free space for the payload.
+    bool RoomForPayload(const std::string& destination);
+    // A member did not land: asks Retry or Cancel; returns for Retry, and
+    // raises to end the run once a cancel is confirmed.
+    void MemberFailed(const std::string& fileName, const std::string& reason);
+    void KeepAside(const std::string& fileName);
+    // While the payload is extracted: asks whether to cancel; true when
+    // there is nothing to cancel.
+    bool ConfirmCancel();
+    void RollBack();
 
     std::unique_ptr<TStringList> controlList_;
     std::string destinationFolder_;
@@ -121,6 +136,7 @@ private:
     bool playerActive_ = false;
     bool closingPage_ = false;
     bool installing_ = false;
+    bool extracting_ = false;
     bool qrviPresent_ = false;
     bool eulaPresent_ = false;
     bool formbackPresent_ = false;

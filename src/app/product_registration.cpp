@@ -27,9 +27,10 @@ std::string EntryKey(const std::string& destination) {
     return key;
 }
 
-// Writes the installer's program without its archive; its size in bytes, or
-// -1 when it can't be written.
-int64_t WriteUninstaller(TApplication& application, const std::string& path) {
+}  // namespace
+
+int64_t PlaceUninstaller(TApplication& application, const std::string& destination) {
+    const std::string path = WithBackslash(destination) + kUninstallerName;
     try {
         TFileStream exe(application.ExeName(), fmOpenRead | fmShareDenyNone);
         const std::vector<uint8_t> image = BareProgramImage(exe);
@@ -42,19 +43,17 @@ int64_t WriteUninstaller(TApplication& application, const std::string& path) {
     }
 }
 
-}  // namespace
-
 bool RegisterProduct(TApplication& application, const std::string& destination, const TStringList* control,
-                     TInstallLog& log) {
+                     TInstallLog& log, int64_t uninstallerBytes) {
     const std::string folder = WithBackslash(destination);
     const std::string uninstaller = folder + kUninstallerName;
-    const int64_t uninstallerBytes = WriteUninstaller(application, uninstaller);
     if (uninstallerBytes < 0) return false;
 
     std::string name = TrimControl(ControlText(control, kProductNameLine));
     if (name.empty()) name = SiteName();
     const std::string icon = ShortcutsWanted(control) ? ShortcutIconLocation(folder, control) : std::string();
-    const uint64_t kilobytes = (log.InstalledBytes() + static_cast<uint64_t>(uninstallerBytes) + 1023) / 1024;
+    // The log lists the uninstaller with the payload.
+    const uint64_t kilobytes = (log.InstalledBytes() + 1023) / 1024;
     const std::vector<TRegistryValue> values = {
         {"DisplayName", name, {}},
         {"InstallLocation", folder, {}},

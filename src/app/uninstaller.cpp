@@ -129,6 +129,14 @@ void RemoveProduct(TApplication& application, const std::string& folder) {
     };
     for (const TLogEntry& entry : log.Entries)
         if (entry.Kind == TLogEntryKind::File) remove(folder + entry.Path);
+    // An installation that never ended kept the files it replaced aside:
+    // they go back in their places. A copy that was never made leaves the
+    // file as it is.
+    for (const TLogEntry& entry : log.Entries) {
+        if (entry.Kind != TLogEntryKind::Kept || !FileExists(folder + entry.Aside)) continue;
+        if (!RemoveListedFile(folder + entry.Path) || !RenameFile(folder + entry.Aside, folder + entry.Path))
+            kept.push_back(folder + entry.Path);
+    }
     remove(uninstaller);
     remove(folder + kInstallLogName);
     // The log lists a folder before the folders inside it; a folder that

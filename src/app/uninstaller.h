@@ -6,12 +6,14 @@
 // That start asks once whether to remove the product, then hands over to a
 // copy of itself in the temporary folder, started with the product's folder
 // ("/uninstall <folder>"), and ends: a running program can't remove its own
-// file. The copy removes what uninstall.log lists (files, then the folders
-// left empty, then the shortcuts), the log and uninstall.exe, the product's
-// entry, and reports. Nothing outside the product's folder and the four
+// file. The copy removes what uninstall.log lists (files, then puts back the
+// files an unfinished installation kept aside, then the folders left empty,
+// then the shortcuts), the log and uninstall.exe, the product's entry, and
+// reports. Nothing outside the product's folder and the four
 // shortcut folders is touched, whatever the log says.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/install_log.h"
@@ -21,11 +23,17 @@
 inline constexpr const char* kUninstallerName = "uninstall.exe";
 inline constexpr const char* kUninstallSwitch = "/uninstall";
 
-// After the run installed the product into destination: writes
-// uninstall.exe, enters the product into the list and notes the entry in the
-// log. False when either failed; the product stays installed either way.
+// Before the payload: writes the installer's program without its archive as
+// uninstall.exe into destination, so that even a run that is killed can be
+// removed. Its size in bytes, or -1 when it can't be written.
+int64_t PlaceUninstaller(TApplication& application, const std::string& destination);
+
+// After the run installed the product into destination with an uninstaller
+// of uninstallerBytes: enters the product into the list and notes the entry
+// in the log. False when it failed or there is no uninstaller; the product
+// stays installed either way.
 bool RegisterProduct(TApplication& application, const std::string& destination, const TStringList* control,
-                     TInstallLog& log);
+                     TInstallLog& log, int64_t uninstallerBytes);
 
 // The program's command line read for the uninstaller: not Given for any
 // other command line; Folder empty for "/uninstall" alone.

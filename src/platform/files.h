@@ -84,6 +84,9 @@ std::string ExecutableFileName();
 char** Utf8Arguments(int& argc, char** argv);
 // The operating system's code of the last failed call.
 int GetLastOSError();
+// The system's own text for such a code, in UTF-8 ("There is not enough space
+// on the disk."), without a line end.
+std::string SystemErrorText(int code);
 
 // Text in the system's OEM code page (names stored by DOS and Windows
 // archivers), and in its ANSI code page (the package's own text files), as

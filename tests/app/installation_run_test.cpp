@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/installer_fixture.h"
+#include "app/uninstaller.h"
 
 namespace {
 
@@ -271,6 +272,8 @@ TEST_F(InstallationRunTest, UserActionsDuringTheRun) {
             // A second run never starts, however it is asked for.
             started->RunInstallation();
         };
+        // Leaving asks first; the user confirms.
+        host_.DialogRule = [](const TDialog& dialog) { return dialog.Text == "Cancel the installation?" ? idYes : idOK; };
         WriteInstaller(Members(Control(c.name), {Sealed("a.bin", big), Sealed("b.bin", big)}));
         TForm1& form = Start();
         started = &form;
@@ -289,9 +292,12 @@ TEST_F(InstallationRunTest, UserActionsDuringTheRun) {
             EXPECT_EQ(host_.SavedLinks.size(), 2u);
         } else {
             // Stopped inside the first file: it is gone, the second never
-            // started, and nothing after the extraction happened.
-            EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
+            // started, nothing after the extraction happened, and the run
+            // was rolled back.
+            EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Cancel the installation?"});
             EXPECT_FALSE(FileExists(destination + "a.bin"));
+            EXPECT_FALSE(FileExists(destination + kInstallLogName));
+            EXPECT_FALSE(FileExists(destination + kUninstallerName));
             EXPECT_EQ(ReadWholeFile(destination + "b.bin"), ToBytes("old"));
             EXPECT_EQ(host_.SavedLinks.size(), 0u);
             EXPECT_NE(form.ControlList(), nullptr);

@@ -223,7 +223,7 @@ TEST_F(UninstallerTest, ReinstalledProductGoesWhole) {
     StartAndAccept(Members(Control("again", {{2, FolderLine("again") + "product\\"}}), {Sealed("second.txt", "2")}));
     const Bytes log = ReadWholeFile(destination + kInstallLogName);
     EXPECT_TRUE(std::string(log.begin(), log.end())
-                    .starts_with("destination\r\nfolder old\r\nfile eula.txt\r\nfile first.txt\r\n"
+                    .starts_with("destination\r\nfolder old\r\nfile uninstall.exe\r\nfile eula.txt\r\nfile first.txt\r\n"
                                  "file old\\a.txt\r\nfile second.txt\r\n"))
         << std::string(log.begin(), log.end());
 

@@ -674,3 +674,51 @@ TEST(BatchExtract, StopNowAndNotAZip) {
 }
 
 }  // namespace
+
+// A handler that sets Retry, after the cause is gone, has the entry processed
+// again; one of OnBadCRC asks through RetryEntry. The system's code of a
+// file that can't be created is there while the handler runs.
+TEST(BatchExtract, RetryAfterAFailure) {
+    const std::string dir = ScratchDir("retry");
+    ZipMember damaged = StoredMember("crc.txt", ToBytes("crc"));
+    damaged.crc ^= 1;
+    const std::string archive = WriteArchive(
+        dir, "r.zip",
+        ZipBuilder().Add(StoredMember("blocked.txt", ToBytes("new"))).Add(damaged).Build());
+    const std::string dest = dir + "\\out";
+    RemoveFile(dest + "\\blocked.txt");  // an earlier run's
+    ForceDirectories(dest + "\\blocked.txt\\inside");
+    TBatchUnZip zip;
+    Configure(zip, archive, dest);
+    std::vector<std::string> events;
+    zip.OnSkippingFile = [&](TBatchUnZip& sender, TSkipReason reason, const std::string&, int, bool& retry) {
+        events.push_back("skip " + std::to_string(reason));
+        // A folder in the way gives the system no call to fail.
+        EXPECT_EQ(sender.FailureCode(), 0);
+        RemoveFolder(dest + "\\blocked.txt\\inside");
+        RemoveFolder(dest + "\\blocked.txt");
+        retry = true;
+    };
+    int crcTries = 0;
+    zip.OnBadCRC = [&](TBatchUnZip& sender, int32_t, int32_t, int) {
+        events.push_back("badcrc");
+        if (++crcTries < 3) sender.RetryEntry();
+    };
+    zip.OnEndUnZip = [&](TBatchUnZip&, int index, const std::string&) { events.push_back("end " + std::to_string(index)); };
+    EXPECT_EQ(zip.UnZipFiles(), 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"skip 3", "end 0", "badcrc", "badcrc", "badcrc"}));
+    EXPECT_EQ(ReadWholeFile(dest + "\\blocked.txt"), ToBytes("new"));
+    EXPECT_FALSE(FileExists(dest + "\\crc.txt"));
+
+    // A folder that can't hold the file: the system's code comes with the skip.
+    WriteWholeFile(dir + "\\plain", ToBytes("a file"));
+    TBatchUnZip second;
+    Configure(second, archive, dir + "\\plain\\sub");
+    int code = 0;
+    second.OnSkippingFile = [&](TBatchUnZip& sender, TSkipReason, const std::string&, int, bool&) {
+        if (!code) code = sender.FailureCode();
+    };
+    second.UnZipFiles();
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(SystemErrorText(code).empty());
+}

@@ -4,8 +4,9 @@
 //
 //   start=PATH[|ARGS]     start the installer (its folder is the one checked)
 //   dialog=TEXT           wait for a message box of the installer showing TEXT
+//   dialog-has=TEXT       wait for a message box whose text holds TEXT
 //   ok                    press OK in that message box
-//   yes                   press Yes in that message box
+//   yes, no, retry, cancel  press that button in that message box
 //   handover              wait for the program to end and follow the program
 //                         that shows a message box next (the uninstaller's
 //                         copy of itself)
@@ -39,6 +40,7 @@
 //   page-closed           wait until the closing page is gone; the steps
 //                         work on the main window again
 //   exit                  wait for the installer to end
+//   kill                  end the installer at once, as the task manager does
 //
 // It prints one line per step and stops at the first failure, which it
 // reports with the windows the installer shows; a still running installer
@@ -351,144 +353,219 @@ std::pair<std::string, std::string> Split(const std::string& text) {
     return {text.substr(0, at), text.substr(at + 1)};
 }
 
+// ---- The verbs ----------------------------------------------------------------
+
+void DialogStep(const std::string& argument) {
+    dialog = WaitFor(Dialog, "a message box");
+    // Give the box a moment to be filled in.
+    Sleep(300);
+    const std::string shown = DialogText(dialog);
+    Expect(shown == argument, "the message box shows \"" + shown + "\"");
+}
+
+void DialogHasStep(const std::string& argument) {
+    dialog = WaitFor(Dialog, "a message box");
+    Sleep(300);
+    const std::string shown = DialogText(dialog);
+    Expect(shown.find(argument) != std::string::npos, "the message box shows \"" + shown + "\"");
+}
+
+// Presses the button and waits for the box to close, so that the next step
+// does not find it again.
+void Answer(WPARAM button) {
+    Expect(dialog != nullptr, "no message box to answer");
+    PostMessageA(dialog, WM_COMMAND, button, 0);
+    HWND answered = dialog;
+    dialog = nullptr;
+    WaitFor([&]() -> HWND { return IsWindow(answered) && IsWindowVisible(answered) ? nullptr : GetDesktopWindow(); },
+            "the message box to close");
+}
+
+void OkStep(const std::string&) { Answer(IDOK); }
+
+void WindowStep(const std::string&) {
+    mainWindow = WaitFor(
+        []() -> HWND {
+            for (HWND window : TopWindows())
+                if (ClassOf(window) == "TForm1" && !Dialog()) return window;
+            return nullptr;
+        },
+        "the main window");
+    std::printf("time to the main window: %.2f s\n", static_cast<double>(GetTickCount64() - startedAt) / 1000);
+    Sleep(500);
+}
+
+void EnabledStep(const std::string& argument, bool wanted) {
+    const bool enabled = IsWindowEnabled(ChildWithText(argument)) != FALSE;
+    Expect(enabled == wanted, "\"" + argument + "\" is " + (enabled ? "enabled" : "disabled"));
+}
+
+void TextAtStep(const std::string& argument) {
+    auto [place, text] = Split(argument);
+    int x = 0, y = 0;
+    Expect(std::sscanf(place.c_str(), "%d,%d", &x, &y) == 2, "bad place " + place);
+    const std::string shown = WindowText(ChildAt(x, y));
+    Expect(shown == text, "the control at " + place + " shows \"" + shown + "\"");
+}
+
+void MemoStartsStep(const std::string& argument) {
+    const std::string shown = WindowText(ChildOfClass("Edit"));
+    Expect(shown.rfind(argument, 0) == 0, "the agreement view begins \"" + shown.substr(0, 60) + "\"");
+}
+
+void ScrollToMaxLessStep(const std::string& argument) {
+    const int shortBy = std::atoi(argument.c_str());
+    SCROLLINFO state = ScrollState(ChildOfClass("ScrollBar"));
+    Expect(state.nMax > shortBy, "the scroll range ends at " + std::to_string(state.nMax));
+    for (int i = state.nPos; i < state.nMax - shortBy; ++i) ScrollRequest(SB_LINEDOWN);
+    state = ScrollState(ChildOfClass("ScrollBar"));
+    Expect(state.nPos == state.nMax - shortBy,
+           "the scroll bar stands at " + std::to_string(state.nPos) + " of " + std::to_string(state.nMax));
+}
+
+void ThumbToEndStep(const std::string&) {
+    const SCROLLINFO state = ScrollState(ChildOfClass("ScrollBar"));
+    ScrollRequest(SB_THUMBTRACK, static_cast<WORD>(state.nMax));
+    ScrollRequest(SB_THUMBPOSITION, static_cast<WORD>(state.nMax));
+    ScrollRequest(SB_ENDSCROLL);
+}
+
+void HoverStep(const std::string& argument) {
+    POINT at{};
+    Expect(std::sscanf(argument.c_str(), "%ld,%ld", &at.x, &at.y) == 2, "bad place " + argument);
+    ClientToScreen(Main(), &at);
+    SetCursorPos(at.x, at.y);
+    // Long enough for a hint to show.
+    Sleep(1500);
+}
+
+void HintStep(const std::string& argument) {
+    std::string shown = "no hint";
+    for (HWND window : TopWindows())
+        if (ClassOf(window) == TOOLTIPS_CLASSA) shown = "the hint \"" + WindowText(window) + "\"";
+    Expect(shown == "the hint \"" + argument + "\"", shown + " is on screen");
+}
+
+void ProgressShotStep(const std::string& argument) {
+    // Watched closely: a run of tens of megabytes passes the middle fast.
+    HWND bar = ChildOfClass(PROGRESS_CLASSA);
+    const ULONGLONG deadline = GetTickCount64() + kTimeoutMs;
+    for (;;) {
+        DWORD_PTR position = 0;
+        SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &position);
+        if (IsWindowVisible(bar) && position >= 25 && position <= 75) break;
+        Expect(position <= 75, "the progress bar passed the middle unseen");
+        Expect(GetTickCount64() < deadline, "timed out waiting for the progress bar");
+        Sleep(5);
+    }
+    SaveShot(argument);
+}
+
+void LinkStep(const std::string& argument) {
+    auto [placed, expected] = Split(argument);
+    const std::string path = ShortcutPath(placed);
+    Expect(GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES, "no shortcut " + path);
+    const std::string read = ReadShortcut(path);
+    Expect(lstrcmpiA(read.c_str(), expected.c_str()) == 0, path + " holds " + read);
+}
+
+void NoLinkStep(const std::string& argument) {
+    const std::string path = ShortcutPath(argument);
+    Expect(GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES, path + " exists");
+}
+
+void FolderStep(const std::string& argument) {
+    auto [folder, list] = Split(argument);
+    std::set<std::string> expected;
+    std::stringstream names(list);
+    for (std::string name; std::getline(names, name, ',');)
+        if (!name.empty()) expected.insert(name);
+    const std::set<std::string> found = FolderContent(installerFolder + "\\" + folder);
+    std::string shown;
+    for (const std::string& name : found) shown += (shown.empty() ? "" : ",") + name;
+    Expect(found == expected, folder + " holds " + (shown.empty() ? "nothing" : shown));
+}
+
+void PageStep(const std::string&) {
+    HWND page = WaitFor(
+        []() -> HWND {
+            for (HWND window : TopWindows())
+                if (ClassOf(window) == "TForm2") return window;
+            return nullptr;
+        },
+        "the closing page");
+    formerMain = Main();
+    mainWindow = page;
+    // The page lays out and asks for its pictures as it shows.
+    Sleep(1000);
+}
+
+void PageClosedStep(const std::string&) {
+    Expect(formerMain != nullptr, "no closing page (use the step page first)");
+    HWND page = Main();
+    WaitFor([&]() -> HWND { return IsWindow(page) && IsWindowVisible(page) ? nullptr : GetDesktopWindow(); },
+            "the closing page to close");
+    mainWindow = formerMain;
+    formerMain = nullptr;
+}
+
+struct TVerb {
+    const char* Name;
+    std::function<void(const std::string& argument)> Run;
+};
+
+// Every verb the command line may name, as listed at the top of this file.
+const TVerb kVerbs[] = {
+    {"start", Start},
+    {"dialog", DialogStep},
+    {"dialog-has", DialogHasStep},
+    {"yes", [](const std::string&) { Answer(IDYES); }},
+    {"no", [](const std::string&) { Answer(IDNO); }},
+    {"retry", [](const std::string&) { Answer(IDRETRY); }},
+    {"cancel", [](const std::string&) { Answer(IDCANCEL); }},
+    {"handover", [](const std::string&) { HandOver(); }},
+    {"ok", OkStep},
+    {"window", WindowStep},
+    {"enabled", [](const std::string& argument) { EnabledStep(argument, true); }},
+    {"disabled", [](const std::string& argument) { EnabledStep(argument, false); }},
+    {"text-at", TextAtStep},
+    {"memo-starts", MemoStartsStep},
+    {"scroll-steps",
+     [](const std::string& argument) {
+         for (int i = std::atoi(argument.c_str()); i > 0; --i) ScrollRequest(SB_LINEDOWN);
+     }},
+    {"scroll-to-max-less", ScrollToMaxLessStep},
+    {"thumb-to-end", ThumbToEndStep},
+    {"hover", HoverStep},
+    {"hint", HintStep},
+    {"click", [](const std::string& argument) { Click(ChildWithText(argument)); }},
+    {"shot", SaveShot},
+    {"progress-shot", ProgressShotStep},
+    {"link", LinkStep},
+    {"no-link", NoLinkStep},
+    {"exists",
+     [](const std::string& argument) { Expect(Exists(argument), argument + " is missing next to the installer"); }},
+    {"absent", [](const std::string& argument) { Expect(!Exists(argument), argument + " exists next to the installer"); }},
+    {"folder", FolderStep},
+    {"page", PageStep},
+    {"close-box", [](const std::string&) { PostMessageA(Main(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    {"page-closed", PageClosedStep},
+    {"exit",
+     [](const std::string&) {
+         Expect(WaitForSingleObject(installer.hProcess, kTimeoutMs) == WAIT_OBJECT_0, "the installer did not end");
+     }},
+    {"kill",
+     [](const std::string&) {
+         TerminateProcess(installer.hProcess, 1);
+         Expect(WaitForSingleObject(installer.hProcess, kTimeoutMs) == WAIT_OBJECT_0, "the installer did not end");
+     }},
+};
+
 void RunStep(const std::string& step) {
     auto [verb, argument] = Split(step);
-    if (verb == "start") {
-        Start(argument);
-    } else if (verb == "dialog") {
-        dialog = WaitFor(Dialog, "a message box");
-        // Give the box a moment to be filled in.
-        Sleep(300);
-        const std::string shown = DialogText(dialog);
-        Expect(shown == argument, "the message box shows \"" + shown + "\"");
-    } else if (verb == "yes") {
-        Expect(dialog != nullptr, "no message box to answer");
-        PostMessageA(dialog, WM_COMMAND, IDYES, 0);
-        dialog = nullptr;
-    } else if (verb == "handover") {
-        HandOver();
-    } else if (verb == "ok") {
-        Expect(dialog != nullptr, "no message box to answer");
-        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-        HWND answered = dialog;
-        dialog = nullptr;
-        WaitFor([&]() -> HWND { return IsWindow(answered) && IsWindowVisible(answered) ? nullptr : GetDesktopWindow(); },
-                "the message box to close");
-    } else if (verb == "window") {
-        mainWindow = WaitFor(
-            []() -> HWND {
-                for (HWND window : TopWindows())
-                    if (ClassOf(window) == "TForm1" && !Dialog()) return window;
-                return nullptr;
-            },
-            "the main window");
-        std::printf("time to the main window: %.2f s\n", static_cast<double>(GetTickCount64() - startedAt) / 1000);
-        Sleep(500);
-    } else if (verb == "enabled" || verb == "disabled") {
-        const bool enabled = IsWindowEnabled(ChildWithText(argument)) != FALSE;
-        Expect(enabled == (verb == "enabled"), "\"" + argument + "\" is " + (enabled ? "enabled" : "disabled"));
-    } else if (verb == "text-at") {
-        auto [place, text] = Split(argument);
-        int x = 0, y = 0;
-        Expect(std::sscanf(place.c_str(), "%d,%d", &x, &y) == 2, "bad place " + place);
-        const std::string shown = WindowText(ChildAt(x, y));
-        Expect(shown == text, "the control at " + place + " shows \"" + shown + "\"");
-    } else if (verb == "memo-starts") {
-        const std::string shown = WindowText(ChildOfClass("Edit"));
-        Expect(shown.rfind(argument, 0) == 0, "the agreement view begins \"" + shown.substr(0, 60) + "\"");
-    } else if (verb == "scroll-steps") {
-        for (int i = std::atoi(argument.c_str()); i > 0; --i) ScrollRequest(SB_LINEDOWN);
-    } else if (verb == "scroll-to-max-less") {
-        const int shortBy = std::atoi(argument.c_str());
-        SCROLLINFO state = ScrollState(ChildOfClass("ScrollBar"));
-        Expect(state.nMax > shortBy, "the scroll range ends at " + std::to_string(state.nMax));
-        for (int i = state.nPos; i < state.nMax - shortBy; ++i) ScrollRequest(SB_LINEDOWN);
-        state = ScrollState(ChildOfClass("ScrollBar"));
-        Expect(state.nPos == state.nMax - shortBy,
-               "the scroll bar stands at " + std::to_string(state.nPos) + " of " + std::to_string(state.nMax));
-    } else if (verb == "thumb-to-end") {
-        const SCROLLINFO state = ScrollState(ChildOfClass("ScrollBar"));
-        ScrollRequest(SB_THUMBTRACK, static_cast<WORD>(state.nMax));
-        ScrollRequest(SB_THUMBPOSITION, static_cast<WORD>(state.nMax));
-        ScrollRequest(SB_ENDSCROLL);
-    } else if (verb == "hover") {
-        POINT at{};
-        Expect(std::sscanf(argument.c_str(), "%ld,%ld", &at.x, &at.y) == 2, "bad place " + argument);
-        ClientToScreen(Main(), &at);
-        SetCursorPos(at.x, at.y);
-        // Long enough for a hint to show.
-        Sleep(1500);
-    } else if (verb == "hint") {
-        std::string shown = "no hint";
-        for (HWND window : TopWindows())
-            if (ClassOf(window) == TOOLTIPS_CLASSA) shown = "the hint \"" + WindowText(window) + "\"";
-        Expect(shown == "the hint \"" + argument + "\"", shown + " is on screen");
-    } else if (verb == "click") {
-        Click(ChildWithText(argument));
-    } else if (verb == "shot") {
-        SaveShot(argument);
-    } else if (verb == "progress-shot") {
-        // Watched closely: a run of tens of megabytes passes the middle fast.
-        HWND bar = ChildOfClass(PROGRESS_CLASSA);
-        const ULONGLONG deadline = GetTickCount64() + kTimeoutMs;
-        for (;;) {
-            DWORD_PTR position = 0;
-            SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &position);
-            if (IsWindowVisible(bar) && position >= 25 && position <= 75) break;
-            Expect(position <= 75, "the progress bar passed the middle unseen");
-            Expect(GetTickCount64() < deadline, "timed out waiting for the progress bar");
-            Sleep(5);
-        }
-        SaveShot(argument);
-    } else if (verb == "link") {
-        auto [placed, expected] = Split(argument);
-        const std::string path = ShortcutPath(placed);
-        Expect(GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES, "no shortcut " + path);
-        const std::string read = ReadShortcut(path);
-        Expect(lstrcmpiA(read.c_str(), expected.c_str()) == 0, path + " holds " + read);
-    } else if (verb == "no-link") {
-        const std::string path = ShortcutPath(argument);
-        Expect(GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES, path + " exists");
-    } else if (verb == "exists") {
-        Expect(Exists(argument), argument + " is missing next to the installer");
-    } else if (verb == "absent") {
-        Expect(!Exists(argument), argument + " exists next to the installer");
-    } else if (verb == "folder") {
-        auto [folder, list] = Split(argument);
-        std::set<std::string> expected;
-        std::stringstream names(list);
-        for (std::string name; std::getline(names, name, ',');)
-            if (!name.empty()) expected.insert(name);
-        const std::set<std::string> found = FolderContent(installerFolder + "\\" + folder);
-        std::string shown;
-        for (const std::string& name : found) shown += (shown.empty() ? "" : ",") + name;
-        Expect(found == expected, folder + " holds " + (shown.empty() ? "nothing" : shown));
-    } else if (verb == "page") {
-        HWND page = WaitFor(
-            []() -> HWND {
-                for (HWND window : TopWindows())
-                    if (ClassOf(window) == "TForm2") return window;
-                return nullptr;
-            },
-            "the closing page");
-        formerMain = Main();
-        mainWindow = page;
-        // The page lays out and asks for its pictures as it shows.
-        Sleep(1000);
-    } else if (verb == "close-box") {
-        PostMessageA(Main(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    } else if (verb == "page-closed") {
-        Expect(formerMain != nullptr, "no closing page (use the step page first)");
-        HWND page = Main();
-        WaitFor([&]() -> HWND { return IsWindow(page) && IsWindowVisible(page) ? nullptr : GetDesktopWindow(); },
-                "the closing page to close");
-        mainWindow = formerMain;
-        formerMain = nullptr;
-    } else if (verb == "exit") {
-        Expect(WaitForSingleObject(installer.hProcess, kTimeoutMs) == WAIT_OBJECT_0, "the installer did not end");
-    } else {
-        throw TFailure{"unknown step"};
-    }
+    for (const TVerb& entry : kVerbs)
+        if (verb == entry.Name) return entry.Run(argument);
+    throw TFailure{"unknown step"};
 }
 
 void ReportWindows() {

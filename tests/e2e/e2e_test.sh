@@ -9,7 +9,7 @@
 #              make-installer.exe, driver
 #   ARCH       its width, win32 or win64 (which Wine runs it)
 #   CASE       prefix | bare | no-control | damaged | sample | sample-steps | signed | install |
-#              program | closing | closing-box | uninstall | glued | zip64
+#              program | closing | closing-box | uninstall | glued | zip64 | full-disk | rollback
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 # The installing cases write into that prefix's drive C and user folders;
 # Wine's menu builder is kept out, so shortcuts stay inside the prefix.
@@ -234,20 +234,24 @@ signed)
     echo "ok   the signed installer installed the payload, byte for byte"
     ;;
 install)
-    # The sample installs into drive C's folder of control line 2. A read-only
-    # copy of one payload file is replaced; a file whose member is damaged in
-    # the archive keeps what it held. The shortcuts go where line 6 says
-    # (SMDT) with the fields the control lines give.
+    # The sample installs into drive C's folder of control line 2, over a
+    # read-only copy of one payload file and another file of the payload.
+    # First with one member damaged in the archive: the run stops with a box
+    # naming it, and Cancel, confirmed, leaves the folder as it was, the
+    # read-only file byte for byte. Then whole: every file is replaced, and
+    # the shortcuts go where line 6 says (SMDT) with the fields the control
+    # lines give.
     copy_sample "$case_dir/package"
     # Names beyond ASCII land as they are, whatever the system's code pages.
     mkdir -p "$case_dir/package/payload/Straße"
     printf 'sharp s\r\n' >"$case_dir/package/payload/Straße/Größe.txt"
     printf 'kanji\r\n' >"$case_dir/package/payload/日本語.txt"
     pack --build-dir "$build" "$case_dir/package" "$installer"
-    damage_member "$installer" docs/guide.txt
+    cp "$installer" "$case_dir/damaged.exe"
+    damage_member "$case_dir/damaged.exe" docs/guide.txt
     # The extractor's own check of the damaged member is what this case
     # tests, so the start-up check is kept out of its way.
-    unseal "$installer"
+    unseal "$case_dir/damaged.exe"
     dest=$WINEPREFIX/drive_c/Quillon/Sample
     rm -rf "$WINEPREFIX/drive_c/Quillon"
     name="Quillon Sample Readme"
@@ -255,17 +259,27 @@ install)
     mkdir -p "$dest/docs"
     echo "the readme before" >"$dest/readme.txt"
     chmod a-w "$dest/readme.txt"
+    touch -d "2017-01-01 09:33:00" "$dest/readme.txt"
     echo "the guide before" >"$dest/docs/guide.txt"
+    before=$(cd "$dest" && { find . -type f -printf '%p %s %m %TY-%Tm-%Td %TH:%TM\n'; find . -type d; } | sort &&
+        cat readme.txt docs/guide.txt)
     d='c:\Quillon\Sample\'
+    drive "start=$(windows_path "$case_dir/damaged.exe")" window scroll-to-max-less=0 click=Accept \
+        'dialog-has=docs\guide.txt' "shot=$(windows_path "$shots/failed-file.bmp")" cancel \
+        "dialog=Cancel the installation?" yes exit "no-link=startmenu\\$name.lnk"
+    after=$(cd "$dest" && { find . -type f -printf '%p %s %m %TY-%Tm-%Td %TH:%TM\n'; find . -type d; } | sort &&
+        cat readme.txt docs/guide.txt)
+    [ "$after" = "$before" ] || { echo "FAIL the cancelled run changed the folder:" >&2; echo "$after" >&2; exit 1; }
+    echo "ok   the damaged member stopped the run, and the cancel left the folder as it was"
     drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 enabled=Accept click=Accept \
         "dialog=Product installed here: $d" "shot=$(windows_path "$shots/installed.bmp")" ok exit \
         "link=startmenu\\$name.lnk=${d}readme.txt|$d|$name|${d}quillon.ico|0" \
         "link=desktop\\$name.lnk=${d}readme.txt|$d|$name|${d}quillon.ico|0" \
         "no-link=startup\\$name.lnk" "no-link=programs\\$name.lnk"
-    for file in readme.txt quillon.ico data/settings.ini Straße/Größe.txt 日本語.txt; do
+    for file in readme.txt quillon.ico data/settings.ini docs/guide.txt Straße/Größe.txt 日本語.txt; do
         cmp "$case_dir/package/payload/$file" "$dest/$file"
     done
-    [ "$(cat "$dest/docs/guide.txt")" = "the guide before" ] || { echo "FAIL docs/guide.txt was changed" >&2; exit 1; }
+    if find "$dest" -name '*.~kept*' | grep -q .; then echo "FAIL kept copies are left" >&2; exit 1; fi
     for skipped in control.dat qrvi.zip formback.jpg; do
         [ ! -e "$dest/$skipped" ] || { echo "FAIL $skipped was installed" >&2; exit 1; }
     done
@@ -410,6 +424,72 @@ closing-box)
     drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
         page "shot=$(windows_path "$shots/closing-empty.bmp")" close-box page-closed \
         'dialog=Product installed here: c:\Quillon\Sample\' ok exit
+    ;;
+full-disk)
+    # A drive R: of 20 MB (a tmpfs linked into the prefix's dosdevices). A
+    # payload of 40 MB of random bytes, and one of 30 MB of zeros that packs
+    # into a few kilobytes, are both refused before anything is written: the
+    # box says what is needed and what is free, and the window stays.
+    small=$work/small-drive
+    mkdir -p "$small"
+    if ! mountpoint -q "$small"; then
+        mount -t tmpfs -o size=20m tmpfs "$small" 2>/dev/null || {
+            echo "skipped: a tmpfs can't be mounted here (root only)"
+            exit 0
+        }
+    fi
+    trap 'umount "$small" 2>/dev/null || true' EXIT
+    rm -rf "${small:?}"/*
+    ln -sfn "$small" "$WINEPREFIX/dosdevices/r:"
+    for payload in random zeros; do
+        copy_sample "$case_dir/$payload"
+        sed -i '2s/^c:/r:/' "$case_dir/$payload/control.dat"
+        if [ $payload = random ]; then source=/dev/urandom size=40M; else source=/dev/zero size=30M; fi
+        head -c $size $source >"$case_dir/$payload/payload/data/big.bin"
+        pack --build-dir "$build" "$case_dir/$payload" "$case_dir/$payload.exe"
+        drive "start=$(windows_path "$case_dir/$payload.exe")" window scroll-to-max-less=0 click=Accept \
+            'dialog-has=There is not enough space on r:\ for this installation: it needs' \
+            "shot=$(windows_path "$shots/full-disk-$payload.bmp")" ok enabled=Accept "click=NOT Accepted" exit
+        left=$(find "$small" -mindepth 1)
+        [ -z "$left" ] || { echo "FAIL written to the small drive: $left" >&2; exit 1; }
+        echo "ok   $payload: refused before writing, nothing on the drive"
+    done
+    ;;
+rollback)
+    # 30 MB of random data, so that the run lasts, installed over a folder
+    # that holds a read-only copy of a payload file and a file of the user's.
+    # Cancelled half-way and confirmed: the folder is as it was, that file
+    # byte for byte with its time and attributes. Killed half-way: the
+    # uninstaller in that folder removes what landed and puts the file back.
+    copy_sample "$case_dir/package"
+    for i in 1 2 3; do head -c 10M /dev/urandom >"$case_dir/package/payload/data/big$i.bin"; done
+    pack --build-dir "$build" "$case_dir/package" "$installer"
+    dest=$WINEPREFIX/drive_c/Quillon/Sample
+    d='c:\Quillon\Sample\'
+    remove_links "Quillon Sample Readme"
+    # Files with size, mode and time, folders by name (their times follow what was made in them).
+    snapshot() {
+        (cd "$dest" && { find . -type f -printf '%p %s %m %TY-%Tm-%Td %TH:%TM\n'; find . -type d; } | sort && cat readme.txt)
+    }
+    rm -rf "$WINEPREFIX/drive_c/Quillon"
+    mkdir -p "$dest"
+    echo "the readme before" >"$dest/readme.txt"
+    chmod a-w "$dest/readme.txt"
+    touch -d "2017-01-01 09:33:00" "$dest/readme.txt"
+    echo "the user's" >"$dest/notes.txt"
+    before=$(snapshot)
+    drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
+        "progress-shot=$(windows_path "$shots/rollback-running.bmp")" "click=NOT Accepted" \
+        "dialog=Cancel the installation?" "shot=$(windows_path "$shots/rollback-ask.bmp")" yes exit
+    [ "$(snapshot)" = "$before" ] || { echo "FAIL the cancelled run left:" >&2; snapshot >&2; exit 1; }
+    echo "ok   cancelled half-way: the folder is as it was"
+    drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
+        "progress-shot=$(windows_path "$shots/killed-running.bmp")" kill
+    [ -e "$dest/uninstall.exe" ] && [ -e "$dest/uninstall.log" ] || { echo "FAIL no uninstaller after the kill" >&2; exit 1; }
+    drive "start=${d}uninstall.exe|/uninstall" "dialog=Remove $d from $d?" yes handover \
+        "dialog=$d has been removed." ok exit
+    [ "$(snapshot)" = "$before" ] || { echo "FAIL the uninstaller left:" >&2; snapshot >&2; exit 1; }
+    echo "ok   killed half-way: the uninstaller left the folder as it was"
     ;;
 *)
     echo "unknown case $case_name" >&2

@@ -6,7 +6,8 @@
 // file in the target's folder and put in place only after its CRC-32 matched,
 // so a failed entry (bad CRC-32, wrong password, an error that ends the run)
 // never destroys or half-writes what was there before, and leaves no partial
-// file behind.
+// file behind. A handler that sets Retry in OnSkippingFile (or calls
+// RetryEntry from OnBadCRC) has the entry processed again from its start.
 #include <algorithm>
 #include <optional>
 
@@ -45,10 +46,12 @@ public:
     TPendingFile(const TPendingFile&) = delete;
     TPendingFile& operator=(const TPendingFile&) = delete;
 
-    bool Create(bool flushOnClose) {
+    // False when the file can't be created; osError then holds the system's code.
+    bool Create(bool flushOnClose, int& osError) {
         try {
             stream_ = std::make_unique<TLongNameFileStream>(fileName_, fmCreate, kBatchBufferSize, flushOnClose);
         } catch (const EStreamError&) {
+            osError = GetLastOSError();
             return false;
         }
         return true;
@@ -57,15 +60,17 @@ public:
 
     // Write what is pending, stamp the file when asked to, close it. False
     // when the data did not all reach the file.
-    bool Finish(std::optional<uint32_t> stamp) {
+    bool Finish(std::optional<uint32_t> stamp, int& osError) {
         bool ok = stream_->FlushBuffer();
+        if (!ok) osError = GetLastOSError();
         if (ok && stamp) FileSetDate(stream_->Handle(), static_cast<int32_t>(*stamp));
         ok = stream_->Close() && ok;
         stream_.reset();
         return ok;
     }
-    bool PutInPlace() {
+    bool PutInPlace(int& osError) {
         placed_ = fileName_ == target_ || RenameFile(fileName_, target_);
+        if (!placed_) osError = GetLastOSError();
         return placed_;
     }
 
@@ -130,8 +135,12 @@ int TBatchUnZip::Run() {
             // A handler may discard the catalogue under our feet; then stop.
             for (int i = 0; view_ && i < view_->Count(); ++i) {
                 if (!DoAll && !view_->Items(i)->Selected) continue;
-                do UnZipEntry(i);
-                while (retry_ && view_ && i < view_->Count());
+                // A retried entry counts its bytes afresh.
+                const int64_t doneBefore = bytesDone_;
+                do {
+                    bytesDone_ = doneBefore;
+                    UnZipEntry(i);
+                } while (retry_ && view_ && i < view_->Count());
             }
         }
     }, finish);
@@ -160,12 +169,14 @@ std::string TBatchUnZip::EntryDestDir(const TZipHeaderInfo& record) const {
     return base + "\\" + relative;
 }
 
+// A handler that sets Retry has the entry processed once more (after the
+// user removed the cause); its bytes then stay in the total.
 void TBatchUnZip::SkipEntry(TSkipReason reason, const std::string& fName, int fileIndex) {
-    if (OnSkippingFile) {
-        bool retry = false;
-        OnSkippingFile(*this, reason, fName, fileIndex, retry);
-    }
-    totalBytes_ -= run_->work.UncompressedSize;
+    bool retry = false;
+    if (OnSkippingFile) OnSkippingFile(*this, reason, fName, fileIndex, retry);
+    failureCode_ = 0;
+    retry_ = retry;
+    if (!retry) totalBytes_ -= run_->work.UncompressedSize;
 }
 
 void TBatchUnZip::ReadArchiveData(void* buffer, int32_t count) {
@@ -292,10 +303,14 @@ struct TBatchUnZip::TEntryVerdict {
 // reported.
 void TBatchUnZip::UnZipEntry(int fileIndex) {
     retry_ = false;
+    failureCode_ = 0;
     TRunState& r = *run_;
     r.work = *view_->Items(fileIndex);
     r.fileIndex = fileIndex;
     r.compressedLeft = r.work.CompressedSize;
+    // An entry without data reads no block, where messages are dispatched
+    // otherwise: a run of thousands of them would leave the window deaf.
+    if (DoProcessMessages && r.work.CompressedSize <= 0) UI->ProcessMessages();
     const std::string destination = EntryDestDir(r.work);
     if (r.work.IsFolder()) {
         UnZipFolderEntry(fileIndex, destination);
@@ -328,7 +343,7 @@ void TBatchUnZip::UnZipEntry(int fileIndex) {
             return;
         }
         pending = std::make_unique<TPendingFile>(fName);
-        if (!pending->Create(FlushFilesOnClose)) {
+        if (!pending->Create(FlushFilesOnClose, failureCode_)) {
             SkipEntry(srCreateError, fName, fileIndex);
             return;
         }
@@ -341,11 +356,11 @@ void TBatchUnZip::UnZipEntry(int fileIndex) {
         const bool good = verdict.crcMatches && !verdict.failure;
         // A day its month lacks names no moment: the file keeps the time it was written.
         if (good && TimeStampHasValidDay(r.work.TimeStamp)) stamp = r.work.TimeStamp;
-        if (!pending->Finish(stamp) && !verdict.failure) verdict.failure = srWriteError;
+        if (!pending->Finish(stamp, failureCode_) && !verdict.failure) verdict.failure = srWriteError;
         if (verdict.crcMatches && !verdict.failure) {
             const bool readOnly = targetAttributes != -1 && (targetAttributes & faReadOnly) != 0;
             if (readOnly) FileSetAttr(fName, static_cast<uint32_t>(targetAttributes) & ~faReadOnly);
-            if (!pending->PutInPlace()) {
+            if (!pending->PutInPlace(failureCode_)) {
                 if (readOnly) FileSetAttr(fName, static_cast<uint32_t>(targetAttributes));
                 SkipEntry(srCreateError, fName, fileIndex);
                 return;
@@ -439,6 +454,7 @@ void TBatchUnZip::ReportVerdict(int fileIndex, const std::string& fName, const s
         if (!retry_ && OnSkippingFile) {
             bool retry = false;
             OnSkippingFile(*this, srBadPassword, work.FullName(), fileIndex, retry);
+            retry_ = retry;
         }
     } else if (OnBadCRC) {
         OnBadCRC(*this, static_cast<int32_t>(verdict.calculated), static_cast<int32_t>(work.Crc32), fileIndex);
@@ -464,7 +480,10 @@ void TBatchUnZip::FlushOutput(uint8_t* window, int32_t count) {
     TRunState& r = *run_;
     if (r.decryptOutput) r.keys.DecryptBuffer(window, static_cast<size_t>(count));
     if (r.written + count > r.work.UncompressedSize) throw EBiggerThanUncompressed();
-    if (r.output->Write(window, count) != count) throw ECantWriteUCF();
+    if (r.output->Write(window, count) != count) {
+        failureCode_ = GetLastOSError();
+        throw ECantWriteUCF();
+    }
     r.crc = Crc32Update(r.crc, window, static_cast<size_t>(count));
     r.written += count;
     if (OnFilePercentDone) OnFilePercentDone(*this, RoundedPercent(r.written, r.work.UncompressedSize));

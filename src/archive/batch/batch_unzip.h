@@ -144,6 +144,13 @@ public:
     const TZipHeaderInfo& Entry(int index) const;
 
     int UnZipFiles();
+    // In a handler of OnSkippingFile or OnBadCRC: the system's code for the
+    // failure reported (a file not created, not written or not put in place),
+    // 0 when the system gave none.
+    int FailureCode() const { return failureCode_; }
+    // In a handler of OnBadCRC: process the entry once more, as a Retry set
+    // in OnSkippingFile does.
+    void RetryEntry() { retry_ = true; }
     // Extract the entries Name selects into Stream, from its position on.
     int UnZipToMemory(TStream* Stream, const std::string& Name);
 
@@ -233,5 +240,6 @@ private:
     int64_t bytesDone_ = 0;
     int extractedCount_ = 0;
     bool retry_ = false;
+    int failureCode_ = 0;
     TStream* targetStream_ = nullptr;  // set in stream mode
 };

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/files.h"
@@ -227,6 +228,8 @@ std::string ExecutableFileName() {
 char** Utf8Arguments(int&, char** argv) { return argv; }
 
 int GetLastOSError() { return errno; }
+
+std::string SystemErrorText(int code) { return std::string(std::strerror(code)) + "."; }
 
 std::string OemNameToUtf8(const std::string& name) {
     std::string out;

@@ -442,12 +442,16 @@ enum class TDialogKind {
 // Flags of the system message box and its answer, as the system numbers them.
 inline constexpr uint32_t mbOK = 0x00000000;
 inline constexpr uint32_t mbYesNo = 0x00000004;
+inline constexpr uint32_t mbRetryCancel = 0x00000005;
 inline constexpr uint32_t mbIconError = 0x00000010;
 inline constexpr uint32_t mbIconQuestion = 0x00000020;
 inline constexpr uint32_t mbIconWarning = 0x00000030;
 inline constexpr uint32_t mbIconInformation = 0x00000040;
 inline constexpr int idOK = 1;
+inline constexpr int idCancel = 2;
+inline constexpr int idRetry = 4;
 inline constexpr int idYes = 6;
+inline constexpr int idNo = 7;
 // Show state for the shell's "open".
 inline constexpr int swShow = 5;
 

@@ -4,6 +4,7 @@
 
 #include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/toolkit_host.h"
+#include "platform/volumes.h"
 
 // ---- TForm --------------------------------------------------------------------------
 
@@ -169,3 +170,5 @@ void TJpegLoader::LoadFromStream(TStream& stream) {
     application_.Host().DecodeJpeg(stream, decoded);
     Target->Assign(decoded);
 }
+
+std::optional<uint64_t> TToolkitHost::FreeBytes(const std::string& folder) { return ::FreeBytes(folder); }

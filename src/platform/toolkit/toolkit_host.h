@@ -128,6 +128,9 @@ public:
 
     // One entry per drive, each beginning with its drive letter in lower case.
     virtual std::vector<std::string> DriveEntries() = 0;
+    // The bytes the user may still write on the volume of an existing
+    // folder, or nothing when the system can't tell.
+    virtual std::optional<uint64_t> FreeBytes(const std::string& folder);
 
     // What the batch extractor uses for its dialogs, cursor and message
     // dispatch while it runs inside this application.

@@ -172,6 +172,18 @@ char** Utf8Arguments(int& argc, char** argv) {
 
 int GetLastOSError() { return static_cast<int>(GetLastError()); }
 
+std::string SystemErrorText(int code) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string result = n ? Utf8FromWide(text, n) : "System error " + std::to_string(code) + ".";
+    if (text) LocalFree(text);
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
+        result.pop_back();
+    return result;
+}
+
 // The OEM code page is the system's whatever the file API's setting: an
 // archiver on DOS or Windows stores names in it.
 std::string OemNameToUtf8(const std::string& name) { return Utf8FromCodePage(CP_OEMCP, name); }

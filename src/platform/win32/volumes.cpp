@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/volumes.h"
+#include "platform/win32/wide_text.h"
 
 bool DriveIsRemovable(const std::string& root) { return GetDriveTypeA(root.c_str()) == DRIVE_REMOVABLE; }
 
@@ -9,4 +10,10 @@ std::string VolumeLabel(const std::string& root) {
     char label[MAX_PATH + 1] = {};
     if (!GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0)) return {};
     return label;
+}
+
+std::optional<uint64_t> FreeBytes(const std::string& folder) {
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(WideFromUtf8(folder).c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    return available.QuadPart;
 }

@@ -73,6 +73,8 @@ public:
 
     // The drive box's entries.
     std::vector<std::string> Drives = {"a: ", "c: [system]"};
+    // The free bytes every volume reports; unset: the host volume's own.
+    std::optional<uint64_t> FreeSpace;
 
     // Resources by (type, name); picture resources by name with their size.
     std::map<std::pair<std::string, std::string>, std::vector<uint8_t>> Resources;
@@ -116,6 +118,9 @@ public:
     std::optional<std::string> UninstallEntryText(const std::string& key, const std::string& name) override;
     bool RemoveUninstallEntry(const std::string& key) override { return UninstallEntries.erase(key) > 0; }
     std::vector<std::string> DriveEntries() override { return Drives; }
+    std::optional<uint64_t> FreeBytes(const std::string& folder) override {
+        return FreeSpace ? FreeSpace : TToolkitHost::FreeBytes(folder);
+    }
     TBatchUI& BatchUI() override { return BatchUi; }
 };
 
