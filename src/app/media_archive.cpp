@@ -8,6 +8,7 @@
 #include "app/control_file.h"
 #include "app/main_form.h"
 #include "platform/files.h"
+#include "platform/web_address.h"
 
 namespace {
 
@@ -43,7 +44,10 @@ void TForm1::ExtractQrv() {
     const std::string action = FileExists(actionFile) ? ReadFirstLine(actionFile) : std::string(kDefaultAction);
     if (LowerAscii(action) == kDefaultAction) {
         const std::string gotoFile = inTmp("goto.txt");
-        const std::string address = FileExists(gotoFile) ? ReadFirstLine(gotoFile) : DistributorWebAddress();
+        // Only a web or mail address is taken: anything else the shell would
+        // open as a program or a file. Such a goto.txt counts as missing.
+        std::string address = FileExists(gotoFile) ? ReadFirstLine(gotoFile) : std::string();
+        if (!IsOpenableAddress(address)) address = DistributorWebAddress();
         const std::string banner = inTmp("banner.bmp");
         if (FileExists(banner)) {
             Banner.LoadFromFile(banner);
@@ -86,7 +90,10 @@ void TForm1::PlayWelcomeMessage(const std::string& fileName) {
     }
 }
 
-void TForm1::OpenWebsite(TObject&) { Application().ShellOpen(this, bannerAddress_, "", "", swShow); }
+void TForm1::OpenWebsite(TObject&) {
+    // The slot of a stub patched by other means may hold anything.
+    if (IsOpenableAddress(bannerAddress_)) Application().ShellOpen(this, bannerAddress_, "", "", swShow);
+}
 
 void TForm1::btnreplayClick(TObject&) {
     const std::string welcome = BesideExe("tmp") + "\\wizard.mp3";

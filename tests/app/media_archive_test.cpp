@@ -57,6 +57,11 @@ TEST_F(MediaArchiveTest, BannerRules) {
          slot},
         {"default without a banner picture",
          {Sealed("goto.txt", "http://p.example/")}, false, "http://p.example/"},
+        {"goto.txt naming a program counts as missing",
+         {Sealed("banner.bmp", kBanner), Sealed("goto.txt", "c:\\windows\\notepad.exe\r\n")}, true,
+         DistributorWebAddress()},
+        {"goto.txt with a file address counts as missing",
+         {Sealed("goto.txt", "file:///c:/windows/notepad.exe")}, false, DistributorWebAddress()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
