@@ -25,6 +25,7 @@
 
 #include "app/build_settings.h"
 #include "app/control_file.h"
+#include "app/control_paths.h"
 #include "app/main_form.h"
 #include "app/uninstaller.h"
 #include "platform/files.h"
@@ -86,6 +87,13 @@ void TForm1::Install() {
     const TStringList* list = controlList_.get();
     if (TrimControl(ControlLine(list, kFolderLine)).empty()) {
         Application().ShowMessage("No destination folder specified!");
+        Application().Terminate();
+        return;
+    }
+    // Paths the package names beyond where the user agreed are refused
+    // before anything is written.
+    if (const std::string defect = ControlPathDefect(list); !defect.empty()) {
+        Application().ShowError("This package can't be installed: " + defect + ".");
         Application().Terminate();
         return;
     }
