@@ -19,7 +19,8 @@
 namespace {
 
 constexpr const char* kCaption = "Uninstall";
-constexpr const char* kCopyName = "uninstall-copy";
+constexpr const char* kCopyFolderPrefix = "uninstall-";
+constexpr const char* kCopyName = "uninstall.exe";
 // How long the copy waits for the first start to end and free uninstall.exe.
 constexpr int kWaitSteps = 100;
 constexpr int kWaitStepMs = 100;
@@ -81,24 +82,23 @@ void AskAndHandOver(TApplication& application) {
     } catch (const std::exception& error) {
         return application.ShowError(error.what());
     }
-    // A copy left by an earlier removal may still run or be held: the next
-    // name is taken then.
+    // In a new folder of its own below the temporary folder, named so that no
+    // one can make it first: DLLs someone placed in the temporary folder
+    // itself are not beside the copy.
     const std::string temporary = TemporaryFolder();
-    for (char attempt = '1'; attempt <= '9'; ++attempt) {
-        std::string copy = temporary + kCopyName;
-        if (attempt > '1') copy += {'-', attempt};
-        copy += ".exe";
+    const std::string own = CreateOwnFolder(temporary, kCopyFolderPrefix);
+    if (!own.empty()) {
+        const std::string copy = own + kCopyName;
         try {
             TFileStream out(copy, fmCreate);
             out.WriteBuffer(program.data(), static_cast<int32_t>(program.size()));
         } catch (const std::exception&) {
-            continue;
+            return application.ShowError("The uninstaller could not write its copy in " + own + ".");
         }
         // Quoted without the trailing backslash, which would escape the quote.
         const std::string parameters = std::string(kUninstallSwitch) + " \"" +
                                        folder.substr(0, folder.size() - 1) + "\"";
-        if (application.Host().ShellOpen(nullptr, copy, parameters, temporary, swShow) > 32) return;
-        break;
+        if (application.Host().ShellOpen(nullptr, copy, parameters, own, swShow) > 32) return;
     }
     application.ShowError("The uninstaller could not start its copy in " + temporary + ".");
 }
@@ -162,10 +162,12 @@ void RemoveProduct(TApplication& application, const std::string& folder) {
     }
     const bool clean = kept.empty() && log.Refused.empty();
     application.MessageBox(nullptr, report, kCaption, mbOK | (clean ? mbIconInformation : mbIconWarning));
-    // This copy can't remove itself while it runs; the system may do it at
-    // the next start (it refuses unless the user is an administrator), and
-    // the temporary folder is the user's to clear otherwise.
+    // This copy can't remove itself or its folder while it runs; the system
+    // may do it at the next start (it refuses unless the user is an
+    // administrator), and the temporary folder is the user's to clear
+    // otherwise.
     RemoveFileAtRestart(application.ExeName());
+    RemoveFileAtRestart(FolderOf(application.ExeName()));
 }
 
 }  // namespace

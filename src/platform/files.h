@@ -75,6 +75,15 @@ inline std::string FolderOf(const std::string& path) {
 }
 // The user's folder for temporary files, with a trailing backslash.
 std::string TemporaryFolder();
+// Makes a new folder inside parent named prefix and 16 random hexadecimal
+// digits, which no one else can guess and make first; an existing folder is
+// never taken. Its path with a trailing backslash, or empty when none could
+// be made.
+std::string CreateOwnFolder(const std::string& parent, const std::string& prefix);
+// True when the path itself is a link of the file system: on Windows a
+// reparse point (a junction, a symbolic link, a mount point), elsewhere a
+// symbolic link. False when it is not, or does not exist.
+bool IsLink(const std::string& path);
 
 // The running program's full path.
 std::string ExecutableFileName();

@@ -176,7 +176,13 @@ TEST_F(UninstallerTest, RemovesWhatTheRunCreatedAndKeepsTheUsersFiles) {
         EXPECT_EQ(host_.Dialogs[0].Text, "Remove Sample from " + destination + "?");
         ASSERT_FALSE(host_.ShellCalls.empty());
         const TShellCall handOver = host_.ShellCalls.back();
-        EXPECT_TRUE(handOver.File.ends_with("\\uninstall-copy.exe")) << handOver.File;
+        // In a new folder of its own below the temporary folder, never in the
+        // temporary folder itself, where others may have put DLLs.
+        const std::string own = FolderOf(handOver.File);
+        EXPECT_TRUE(own.starts_with(TemporaryFolder() + "uninstall-")) << handOver.File;
+        EXPECT_EQ(own.size(), TemporaryFolder().size() + std::string("uninstall-").size() + 16) << handOver.File;
+        EXPECT_EQ(handOver.File, own + "\\uninstall.exe");
+        EXPECT_EQ(handOver.Directory, own + "\\");
         EXPECT_EQ(handOver.Parameters, "/uninstall \"" + destination.substr(0, destination.size() - 1) + "\"");
         EXPECT_EQ(ReadWholeFile(handOver.File), stub_);
         EXPECT_TRUE(FileExists(destination + "readme.txt")) << "the first start removes nothing";
@@ -227,7 +233,7 @@ TEST_F(UninstallerTest, ReinstalledProductGoesWhole) {
                                  "file old\\a.txt\r\nfile second.txt\r\n"))
         << std::string(log.begin(), log.end());
 
-    RunAs(TemporaryFolder() + "uninstall-copy.exe", "/uninstall \"" + destination + "\"");
+    RunAs(TemporaryFolder() + "uninstall.exe", "/uninstall \"" + destination + "\"");
     EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Sample has been removed."});
     EXPECT_FALSE(DirectoryExists(destination));
 }
@@ -255,7 +261,7 @@ TEST_F(UninstallerTest, EditedLogIsNotFollowedOutside) {
                    ToBytes("file readme.txt\r\nfile ..\\outside.txt\r\nregistered Other\r\n"));
     host_.UninstallEntries["Other"] = {{"InstallLocation", "c:\\Other\\", {}}};
 
-    RunAs(TemporaryFolder() + "uninstall-copy.exe", "/uninstall \"" + folder + "\"");
+    RunAs(TemporaryFolder() + "uninstall.exe", "/uninstall \"" + folder + "\"");
     EXPECT_FALSE(FileExists(folder + "readme.txt"));
     EXPECT_TRUE(FileExists(parent + "outside.txt"));
     EXPECT_EQ(host_.UninstallEntries.count("Other"), 1u);

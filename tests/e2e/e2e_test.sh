@@ -9,7 +9,7 @@
 #              make-installer.exe, driver
 #   ARCH       its width, win32 or win64 (which Wine runs it)
 #   CASE       prefix | bare | no-control | damaged | sample | sample-steps | signed | install |
-#              program | closing | closing-box | uninstall | glued | zip64
+#              program | closing | closing-box | uninstall | glued | zip64 | planted
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 # The installing cases write into that prefix's drive C and user folders;
 # Wine's menu builder is kept out, so shortcuts stay inside the prefix.
@@ -346,6 +346,50 @@ uninstall)
         fi
         echo "ok   $round: removed what the run made and its entry"
     done
+    ;;
+planted)
+    # DLLs planted where others can put files: beside setup.exe (a downloads
+    # folder holds whatever else was downloaded), in the temporary folder,
+    # and beside uninstall.exe in the product's folder. Each is a copy of a
+    # DLL that leaves "<its path>.ran" when it is loaded, under the name of
+    # every DLL that the installer and the libraries it uses load, as Wine's
+    # loader reports them for a whole install and uninstall. None may run,
+    # and the installer and the uninstaller work as ever.
+    copy_sample "$case_dir/package"
+    pack --build-dir "$build" "$case_dir/package" "$installer"
+    dest=$WINEPREFIX/drive_c/Quillon/Sample
+    d='c:\Quillon\Sample\'
+    product="Quillon Sample Tools 1.0"
+    temp=$(find "$WINEPREFIX/drive_c/users" -maxdepth 4 -type d -name Temp | head -n 1)
+    [ -n "$temp" ] || { echo "FAIL no temporary folder in the prefix" >&2; exit 1; }
+    install_and_remove() {
+        rm -rf "$WINEPREFIX/drive_c/Quillon"
+        remove_links "Quillon Sample Readme"
+        drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
+            "dialog=Product installed here: $d" ok exit
+        [ -z "${1:-}" ] || plant "$dest"
+        drive "start=${d}uninstall.exe|/uninstall" "dialog=Remove $product from $d?" yes handover \
+            "dialog=$product has been removed." ok exit
+    }
+    WINEDEBUG=+loaddll install_and_remove >"$case_dir/loaded.log"
+    mapfile -t names < <(grep -o 'Loaded L"[^"]*\.\(dll\|drv\)"' "$case_dir/loaded.log" |
+        sed 's/.*\\//; s/"$//' | tr 'A-Z' 'a-z' | sort -u)
+    [ ${#names[@]} -gt 20 ] || { echo "FAIL only ${#names[@]} DLL names were loaded" >&2; exit 1; }
+    for name in shell32.dll ole32.dll comctl32.dll shcore.dll; do
+        [[ " ${names[*]} " == *" $name "* ]] || { echo "FAIL $name was not among the loaded: ${names[*]}" >&2; exit 1; }
+    done
+    echo "planting ${#names[@]} names: ${names[*]}"
+    plant() { for name in "${names[@]}"; do cp "$build/tests/e2e_planted.dll" "$1/$name"; done; }
+    plant "$case_dir"
+    plant "$temp"
+    status=0
+    install_and_remove beside-uninstaller || status=$?
+    ran=$(find "$case_dir" "$temp" "$WINEPREFIX/drive_c/Quillon" -name '*.ran' 2>/dev/null | sort)
+    for name in "${names[@]}"; do rm -f "$temp/$name" "$temp/$name.ran"; done
+    [ $status = 0 ] || { echo "FAIL the installer or the uninstaller did not work with the DLLs planted" >&2; exit 1; }
+    [ -z "$ran" ] || { echo "FAIL planted DLLs ran: $ran" >&2; exit 1; }
+    [ ! -e "$dest/uninstall.exe" ] || { echo "FAIL the uninstaller did not remove the product" >&2; exit 1; }
+    echo "ok   none of the ${#names[@]} planted DLLs was loaded, in three places"
     ;;
 program)
     # A package whose line 5 names a program of its own: it starts once the
