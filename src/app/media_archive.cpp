@@ -1,7 +1,7 @@
 // The inner media archive's extras: the banner picture and its address, the
 // spoken welcome message with "Replay Message", and the test for a closing
-// page. The extras are extracted into the folder tmp beside the executable;
-// only the welcome message stays there.
+// page. The extras are extracted into the folder tmp of the installer's
+// working folder; only the welcome message stays there.
 #include <exception>
 
 #include "app/build_settings.h"
@@ -24,9 +24,9 @@ constexpr const char* kClosingPage = "goodbye.htm";
 }  // namespace
 
 void TForm1::ExtractQrv() {
-    const std::string qrvi = BesideExe("qrvi.zip");
-    if (!FileExists(qrvi)) return;
-    const std::string tmp = BesideExe("tmp");
+    const std::string qrvi = WorkFile("qrvi.zip");
+    if (qrvi.empty() || !FileExists(qrvi)) return;
+    const std::string tmp = WorkFile("tmp");
     auto inTmp = [&](const std::string& name) { return tmp + "\\" + name; };
 
     BatchUnZip2.FilesList.clear();
@@ -96,6 +96,6 @@ void TForm1::OpenWebsite(TObject&) {
 }
 
 void TForm1::btnreplayClick(TObject&) {
-    const std::string welcome = BesideExe("tmp") + "\\wizard.mp3";
-    if (FileExists(welcome)) PlayWelcomeMessage(welcome);
+    const std::string welcome = WorkFile("tmp\\wizard.mp3");
+    if (!welcome.empty() && FileExists(welcome)) PlayWelcomeMessage(welcome);
 }

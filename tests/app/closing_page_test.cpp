@@ -17,7 +17,7 @@ protected:
     TForm2& StartWithMedia(const std::vector<ZipMember>& media) {
         WriteInstaller(Package(DefaultControl(), media));
         TForm1& form1 = Start();
-        form2_ = &app_->CreateForm<TForm2>(form1.Image1, form1.BesideExe("qrvi.zip"));
+        form2_ = &app_->CreateForm<TForm2>(form1.Image1, form1.WorkFile("qrvi.zip"));
         form1.Form2 = form2_;
         return *form2_;
     }
@@ -98,7 +98,7 @@ TEST_F(ClosingPageTest, ThePageAndItsPicturesComeFromTheMediaArchiveOnce) {
     EXPECT_EQ(Text(form.hv.PictureData("b\xE4r.jpg")), "JPEG bear") << "a name beyond ASCII";
 
     // A second showing keeps the page it has.
-    WriteWholeFile(Beside("qrvi.zip"), ArchiveOf({Sealed("goodbye.htm", "<p>another page")}));
+    WriteWholeFile(Work("qrvi.zip"), ArchiveOf({Sealed("goodbye.htm", "<p>another page")}));
     ShowAndClose(form, true);
     EXPECT_EQ(form.hv.Document().Body.Children[0]->Tag, "h2");
     EXPECT_EQ(host_.ModalForms.size(), 2u);

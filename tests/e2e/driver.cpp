@@ -463,6 +463,27 @@ void RunStep(const std::string& step) {
         std::string shown;
         for (const std::string& name : found) shown += (shown.empty() ? "" : ",") + name;
         Expect(found == expected, folder + " holds " + (shown.empty() ? "nothing" : shown));
+    } else if (verb == "work") {
+        // The installer's own working folder: the one setup-* folder in the
+        // temporary folder, whose tmp holds the names given ("none": there
+        // is no such folder).
+        char temporary[MAX_PATH + 1] = {};
+        GetTempPathA(MAX_PATH + 1, temporary);
+        std::vector<std::string> work;
+        for (const std::string& name : FolderContent(std::string(temporary) + "."))
+            if (name.rfind("setup-", 0) == 0) work.push_back(std::string(temporary) + name);
+        if (argument == "none") {
+            Expect(work.empty(), "a working folder is left: " + (work.empty() ? "" : work[0]));
+        } else {
+            Expect(work.size() == 1, std::to_string(work.size()) + " working folders in " + temporary);
+            std::set<std::string> expected;
+            std::stringstream names(argument);
+            for (std::string name; std::getline(names, name, ',');)
+                if (!name.empty()) expected.insert(name);
+            Expect(FolderContent(work[0]) == std::set<std::string>{"qrvi.zip", "tmp"},
+                   work[0] + " holds more than qrvi.zip and tmp");
+            Expect(FolderContent(work[0] + "\\tmp") == expected, work[0] + "\\tmp holds other files");
+        }
     } else if (verb == "page") {
         HWND page = WaitFor(
             []() -> HWND {

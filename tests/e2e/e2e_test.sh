@@ -68,6 +68,8 @@ drive() {
 case_dir=$work/$case_name
 rm -rf "$case_dir"
 mkdir -p "$case_dir"
+# Working folders an interrupted case left in the temporary folder.
+find "$WINEPREFIX/drive_c/users" -maxdepth 5 -type d -name 'setup-*' -path '*Temp*' -prune -exec rm -rf {} + 2>/dev/null || true
 installer=$case_dir/setup.exe
 password=$(sed -n 's/^password=//p' "$build/installer.settings")
 web_address=$(sed -n 's/^web_address=//p' "$build/installer.settings")
@@ -184,9 +186,10 @@ sample)
     # the thumb to the end does not enable "Accept", a line step then does.
     drive "start=$(windows_path "$installer")" window "shot=$(windows_path "$shots/sample.bmp")" \
         "memo-starts=QUILLON SAMPLE TOOLS 1.0 - LICENCE AGREEMENT" "text-at=9,281=$message" \
-        disabled=Accept exists=qrvi.zip folder=tmp=wizard.mp3 hover=100,370 "hint=Click to visit $banner_address" \
+        disabled=Accept absent=qrvi.zip absent=tmp work=wizard.mp3 hover=100,370 "hint=Click to visit $banner_address" \
         thumb-to-end disabled=Accept scroll-steps=1 enabled=Accept \
-        "shot=$(windows_path "$shots/sample-accept.bmp")" click=X exit
+        "shot=$(windows_path "$shots/sample-accept.bmp")" click=X exit work=none
+    [ "$(ls "$case_dir")" = setup.exe ] || { echo "FAIL files beside the installer: $(ls "$case_dir")" >&2; exit 1; }
     ;;
 sample-steps)
     pack --build-dir "$build" "$source_dir/examples/sample" "$installer"
@@ -217,8 +220,8 @@ signed)
     dest=$WINEPREFIX/drive_c/Quillon/Sample
     rm -rf "$WINEPREFIX/drive_c/Quillon"
     drive "start=$(windows_path "$installer")" window "shot=$(windows_path "$shots/signed.bmp")" \
-        "memo-starts=QUILLON SAMPLE TOOLS 1.0 - LICENCE AGREEMENT" disabled=Accept exists=qrvi.zip \
-        folder=tmp=wizard.mp3 scroll-to-max-less=1 disabled=Accept scroll-steps=1 enabled=Accept click=Accept \
+        "memo-starts=QUILLON SAMPLE TOOLS 1.0 - LICENCE AGREEMENT" disabled=Accept absent=qrvi.zip \
+        work=wizard.mp3 scroll-to-max-less=1 disabled=Accept scroll-steps=1 enabled=Accept click=Accept \
         page click=Close page-closed 'dialog=Product installed here: c:\Quillon\Sample\' ok exit
     for file in readme.txt quillon.ico data/settings.ini; do
         cmp "$source_dir/examples/sample/payload/$file" "$dest/$file"
