@@ -120,6 +120,7 @@ TEST(Files, IsLinkTellsLinksFromFilesAndFolders) {
     EXPECT_FALSE(IsLink(dir + "\\absent"));
 #ifndef _WIN32
     // Links are made under Wine by the end-to-end cases, as junctions.
+    unlink(HostPath(dir + "\\link").c_str());  // from an earlier run
     ASSERT_EQ(symlink(HostPath(dir + "\\folder").c_str(), HostPath(dir + "\\link").c_str()), 0);
     EXPECT_TRUE(IsLink(dir + "\\link"));
     EXPECT_TRUE(DirectoryExists(dir + "\\link")) << "the link itself is followed by the other calls";
