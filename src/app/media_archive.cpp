@@ -50,8 +50,13 @@ void TForm1::ExtractQrv() {
         if (!IsOpenableAddress(address)) address = DistributorWebAddress();
         const std::string banner = inTmp("banner.bmp");
         if (FileExists(banner)) {
-            Banner.LoadFromFile(banner);
-            Banner.Repaint();
+            try {
+                Banner.LoadFromFile(banner);
+                Banner.Repaint();
+            } catch (const std::exception&) {
+                // A picture that is no bitmap is like a missing one: the
+                // built-in banner stays, without a message.
+            }
         }
         bannerAddress_ = address;
         Banner.SetHint("Click to visit " + bannerAddress_);

@@ -39,6 +39,23 @@ protected:
     TForm2* form2_ = nullptr;
 };
 
+// A picture declared beyond the view's limit is refused from its declared
+// size: nothing of it is read into memory.
+TEST_F(ClosingPageTest, OversizedPictureIsNotRead) {
+    const Bytes big(static_cast<size_t>(THtmlView::kMaxPictureBytes) + 1, 'x');
+    TForm2& form = StartWithMedia({Sealed("goodbye.htm", "<p>page<img src=big.jpg><img src=small.jpg>"),
+                                   Sealed("small.jpg", "JPEG small"), Sealed("big.jpg", big)});
+    ShowAndClose(form);
+    EXPECT_EQ(Text(form.hv.PictureData("small.jpg")), "JPEG small");
+    EXPECT_EQ(form.hv.PictureData("big.jpg"), nullptr);
+    // The last request was the small picture's; asked again for the big
+    // one, the stream stays empty.
+    TMemoryStream* answer = nullptr;
+    form.thtmlonimagerequest(form, "big.jpg", answer);
+    EXPECT_EQ(answer, nullptr);
+    EXPECT_EQ(const_cast<TMemoryStream*>(form.PageStream())->Size(), 0);
+}
+
 TEST_F(ClosingPageTest, DesignValues) {
     TForm2& form = StartWithMedia({});
     EXPECT_EQ(form.Caption(), "Form2");

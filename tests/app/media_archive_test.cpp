@@ -80,6 +80,16 @@ TEST_F(MediaArchiveTest, BannerRules) {
     }
 }
 
+// A package's banner that is no bitmap is like a missing one: the built-in
+// banner stays and no message shows; the address still comes from goto.txt.
+TEST_F(MediaArchiveTest, BannerThatIsNoBitmapFallsBackSilently) {
+    TForm1& form = StartWithMedia({Sealed("banner.bmp", "not a bitmap"), Sealed("goto.txt", "http://p.example/")});
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
+    EXPECT_FALSE(app_->Terminated());
+    EXPECT_EQ(form.Banner.Picture().Width(), 0);
+    EXPECT_EQ(form.BannerAddress(), "http://p.example/");
+}
+
 TEST_F(MediaArchiveTest, TmpKeepsOnlyTheWelcomeMessage) {
     TForm1& form = StartWithMedia({Sealed("banner.bmp", kBanner), Sealed("goto.txt", "http://p.example/"),
                                    Sealed("action.txt", "default"), Sealed("wizard.mp3", "ID3 sound"),
