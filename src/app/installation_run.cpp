@@ -173,12 +173,23 @@ void TForm1::BatchUnZip1StartUnZip(TBatchUnZip&, int, std::string& FName, bool& 
     const std::string name = LowerAscii(FName.substr(FName.find_last_of("\\:") + 1));
     for (const char* skipped : kSkipList)
         if (name == skipped) Skip = true;
-    if (!Skip) installLog_.NoteFile(FName);
+    if (Skip) return;
+    RefuseLinkOnTheWay(FName);
+    installLog_.NoteFile(FName);
 }
 
 void TForm1::BatchUnZip1TotalPercentDone(TBatchUnZip&, int Percent) {
     StopIfLeaving();
     ProgressBar1.SetPosition(Percent);
+}
+
+void TForm1::RefuseLinkOnTheWay(const std::string& path) const {
+    // The run makes no links: one in the destination folder was there before
+    // (another user may make one in a new folder below C:\), and writing
+    // through it would reach what it points to.
+    if (const std::string link = FirstLinkOnTheWay(destinationFolder_, path); !link.empty())
+        throw Exception(path + " is not written: " + link +
+                        " is a link to another place, which the installer does not follow.");
 }
 
 void TForm1::StopIfLeaving() const {

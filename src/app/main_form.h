@@ -117,6 +117,8 @@ private:
     void Install();
     void WriteShortcuts(const std::string& destination);
     void StopIfLeaving() const;
+    // Raises when writing path would pass a link in the destination folder.
+    void RefuseLinkOnTheWay(const std::string& path) const;
     void MakeWorkFolder();
     void RemoveWorkFolder();
 

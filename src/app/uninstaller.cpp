@@ -127,14 +127,23 @@ void RemoveProduct(TApplication& application, const std::string& folder) {
     auto remove = [&kept](const std::string& path) {
         if (!RemoveListedFile(path)) kept.push_back(path);
     };
+    // A link in the product's folder is removed itself, never what it
+    // points to: what lies behind a linked folder is not the product's.
+    auto behindLink = [&](const std::string& path) {
+        const std::string link = FirstLinkOnTheWay(folder, path);
+        if (link.empty() || link == path) return false;
+        log.Refused.push_back(path.substr(folder.size()) + " (behind the link " + link + ")");
+        return true;
+    };
     for (const TLogEntry& entry : log.Entries)
-        if (entry.Kind == TLogEntryKind::File) remove(folder + entry.Path);
+        if (entry.Kind == TLogEntryKind::File && !behindLink(folder + entry.Path)) remove(folder + entry.Path);
     remove(uninstaller);
     remove(folder + kInstallLogName);
     // The log lists a folder before the folders inside it; a folder that
     // still holds something (a file the user added) stays.
     for (auto entry = log.Entries.rbegin(); entry != log.Entries.rend(); ++entry)
-        if (entry->Kind == TLogEntryKind::Folder) RemoveFolder(folder + entry->Path);
+        if (entry->Kind == TLogEntryKind::Folder && !behindLink(folder + entry->Path))
+            RemoveFolder(folder + entry->Path);
     for (const TLogEntry& entry : log.Entries)
         if (entry.Kind == TLogEntryKind::Destination) RemoveFolder(folder);
     for (const TLogEntry& entry : log.Entries)

@@ -272,3 +272,48 @@ TEST_F(UninstallerTest, EditedLogIsNotFollowedOutside) {
                                          "registered Other");
     EXPECT_EQ(host_.Dialogs[0].Flags, mbOK | mbIconWarning);
 }
+
+// Links in the product's folder, made after the run (by another user, in a
+// folder below C:\ anyone may write to): the uninstaller removes a link
+// itself and nothing behind it. The end-to-end cases make real junctions
+// under Wine; here they are symbolic links of the host.
+#ifndef _WIN32
+TEST_F(UninstallerTest, LinksInTheProductFolderAreNotFollowed) {
+    const std::string destination =
+        Install("linked", {Sealed("readme.txt", "new"), Sealed("docs\\guide.txt", "new")});
+    const std::string outside = ScratchDir("linked-outside");
+    WriteWholeFile(outside + "\\guide.txt", ToBytes("the user's"));
+    std::filesystem::remove_all(HostPath(destination + "docs"));
+    std::filesystem::create_directory_symlink(HostPath(outside), HostPath(destination + "docs"));
+
+    RunAs(destination + kUninstallerName, "/uninstall");
+    const TShellCall handOver = host_.ShellCalls.back();
+    RunAs(handOver.File, handOver.Parameters);
+    EXPECT_EQ(ReadWholeFile(outside + "\\guide.txt"), ToBytes("the user's"));
+    EXPECT_FALSE(FileExists(destination + "readme.txt"));
+    ASSERT_EQ(host_.Dialogs.size(), 1u);
+    EXPECT_NE(host_.Dialogs[0].Text.find("behind the link"), std::string::npos) << host_.Dialogs[0].Text;
+}
+
+// A link the run finds in the destination folder is not written through:
+// the run stops with a message naming the file, and what the link points
+// to keeps what it held.
+TEST_F(UninstallerTest, InstallerRefusesToWriteThroughALink) {
+    const std::string destination = Destination("link-before") + "product\\";
+    std::filesystem::remove_all(HostPath(ScratchDir("link-before")));
+    const std::string outside = ScratchDir("link-before-outside");
+    WriteWholeFile(outside + "\\guide.txt", ToBytes("the user's"));
+    ForceDirectories(destination);
+    std::filesystem::create_directory_symlink(HostPath(outside), HostPath(destination + "docs"));
+
+    UseFolder("link-before-setup");
+    host_.Dialogs.clear();
+    StartAndAccept(Members(Control("link-before", {{2, FolderLine("link-before") + "product\\"}}),
+                           {Sealed("docs\\guide.txt", "new"), Sealed("readme.txt", "new")}));
+    EXPECT_EQ(ReadWholeFile(outside + "\\guide.txt"), ToBytes("the user's"));
+    ASSERT_EQ(host_.Dialogs.size(), 1u);
+    EXPECT_EQ(host_.Dialogs[0].Kind, TDialogKind::Exception);
+    EXPECT_NE(host_.Dialogs[0].Text.find(destination + "docs\\guide.txt is not written"), std::string::npos)
+        << host_.Dialogs[0].Text;
+}
+#endif
