@@ -26,6 +26,7 @@
 #include "app/build_settings.h"
 #include "app/control_file.h"
 #include "app/control_paths.h"
+#include "app/product_ownership.h"
 #include "app/main_form.h"
 #include "app/uninstaller.h"
 #include "platform/files.h"
@@ -100,6 +101,14 @@ void TForm1::Install() {
     // A box without drives gives no folder, which can't be created.
     const std::string destination = drv.Drive() ? ::DestinationFolder(drv.Drive(), list) : std::string();
     destinationFolder_ = destination;
+    // Another product's install log is not taken over.
+    if (const std::string defect =
+            destination.empty() ? std::string() : ForeignLogDefect(Application(), destination, ProductDisplayName(list));
+        !defect.empty()) {
+        Application().ShowError(defect);
+        Application().Terminate();
+        return;
+    }
     if (!destination.empty()) installLog_.Begin(destination);
     if (destination.empty() || !ForceDirectories(destination)) {
         Application().ShowMessage("Cant create destination directories!");

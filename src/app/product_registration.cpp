@@ -11,6 +11,7 @@
 #include "app/bare_program.h"
 #include "app/build_settings.h"
 #include "app/control_file.h"
+#include "app/product_ownership.h"
 #include "app/uninstaller.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
@@ -51,8 +52,7 @@ bool RegisterProduct(TApplication& application, const std::string& destination, 
     const int64_t uninstallerBytes = WriteUninstaller(application, uninstaller);
     if (uninstallerBytes < 0) return false;
 
-    std::string name = TrimControl(ControlText(control, kProductNameLine));
-    if (name.empty()) name = SiteName();
+    const std::string name = ProductDisplayName(control);
     const std::string icon = ShortcutsWanted(control) ? ShortcutIconLocation(folder, control) : std::string();
     const uint64_t kilobytes = (log.InstalledBytes() + static_cast<uint64_t>(uninstallerBytes) + 1023) / 1024;
     const std::vector<TRegistryValue> values = {

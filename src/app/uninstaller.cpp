@@ -11,6 +11,7 @@
 
 #include "app/bare_program.h"
 #include "app/control_file.h"
+#include "app/product_ownership.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/toolkit/shortcut_link.h"
@@ -153,7 +154,7 @@ void RemoveProduct(TApplication& application, const std::string& folder) {
     // the uninstaller remove another product's entry.
     if (const std::optional<std::string> key = Registration(log)) {
         const std::optional<std::string> location = application.Host().UninstallEntryText(*key, "InstallLocation");
-        if (location && LowerAscii(WithBackslash(*location)) == LowerAscii(folder))
+        if (location && SameFolder(*location, folder))
             application.Host().RemoveUninstallEntry(*key);
         else if (location)
             log.Refused.push_back("registered " + *key);

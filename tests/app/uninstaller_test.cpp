@@ -317,3 +317,21 @@ TEST_F(UninstallerTest, InstallerRefusesToWriteThroughALink) {
         << host_.Dialogs[0].Text;
 }
 #endif
+
+// An install log belongs to the product whose entry names it: a second
+// product is not installed over it; the same product installs again
+// (ReinstalledProductGoesWhole).
+TEST_F(UninstallerTest, AnotherProductsLogIsNotTakenOver) {
+    const std::string destination = Install("shared", {Sealed("first.txt", "1")}, "First");
+    ASSERT_EQ(host_.UninstallEntries.size(), 1u);
+
+    UseFolder("shared-setup-2");
+    host_.Dialogs.clear();
+    StartAndAccept(Members(Control("shared", {{0, "Second"}, {2, FolderLine("shared") + "product\\"}}),
+                           {Sealed("second.txt", "2")}));
+    ASSERT_EQ(host_.Dialogs.size(), 1u);
+    EXPECT_EQ(host_.Dialogs[0].Kind, TDialogKind::Error);
+    EXPECT_NE(host_.Dialogs[0].Text.find("another product, First"), std::string::npos) << host_.Dialogs[0].Text;
+    EXPECT_FALSE(FileExists(destination + "second.txt"));
+    EXPECT_EQ(host_.UninstallEntries.size(), 1u);
+}
