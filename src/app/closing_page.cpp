@@ -50,6 +50,11 @@ TForm2::TForm2(TApplication& application, const TImage& mainBackground, std::str
     CloseButton.FrameColor = clBlack;
 
     zip.UI = &application.Host().BatchUI();
+    // A member declared larger than the view takes is refused from its
+    // declared size, before a byte of it is read into memory.
+    zip.OnStartUnZipInfo = [](TBatchUnZip&, int, int64_t totalBytes, bool& stopNow) {
+        if (totalBytes > THtmlView::kMaxPictureBytes) stopNow = true;
+    };
 
     OnCreate = [this](TObject& sender) { FormCreate(sender); };
     OnShow = [this](TObject& sender) { FormShow(sender); };

@@ -1,6 +1,6 @@
 // The second half of start-up: read the control members into memory, write
-// the inner media archive beside the executable, fill the window and hand
-// over to the media step.
+// the inner media archive into the installer's working folder, fill the
+// window and hand over to the media step.
 #include <algorithm>
 #include <exception>
 
@@ -44,7 +44,8 @@ void TForm1::LoadControlMembers(std::unique_ptr<TZipArchive> archive) {
             ReportDamagedInstaller();
             return;
         }
-        qrvi.SaveToFile(BesideExe("qrvi.zip"));
+        MakeWorkFolder();
+        qrvi.SaveToFile(WorkFile("qrvi.zip"));
 
         Memo1.LoadFromStream(eula);
 

@@ -38,6 +38,8 @@
 
 #include "app/build_settings.h"
 #include "app/control_file.h"
+#include "app/control_paths.h"
+#include "app/product_ownership.h"
 #include "app/main_form.h"
 #include "app/uninstaller.h"
 #include "platform/files.h"
@@ -204,9 +206,24 @@ void TForm1::Install() {
         Application().Terminate();
         return;
     }
+    // Paths the package names beyond where the user agreed are refused
+    // before anything is written.
+    if (const std::string defect = ControlPathDefect(list); !defect.empty()) {
+        Application().ShowError("This package can't be installed: " + defect + ".");
+        Application().Terminate();
+        return;
+    }
     // A box without drives gives no folder, which can't be created.
     const std::string destination = drv.Drive() ? ::DestinationFolder(drv.Drive(), list) : std::string();
     destinationFolder_ = destination;
+    // Another product's install log is not taken over.
+    if (const std::string defect =
+            destination.empty() ? std::string() : ForeignLogDefect(Application(), destination, ProductDisplayName(list));
+        !defect.empty()) {
+        Application().ShowError(defect);
+        Application().Terminate();
+        return;
+    }
 
     BatchUnZip1.SetDestDir(destination);
     BatchUnZip1.FilesList.clear();
@@ -292,6 +309,7 @@ void TForm1::BatchUnZip1StartUnZip(TBatchUnZip&, int, std::string& FName, bool& 
     StopIfLeaving();
     Skip = SkippedByName(FName);
     if (Skip) return;
+    RefuseLinkOnTheWay(FName);
     // Noted while a file there before still is: that file stays the user's.
     installLog_.NoteFile(FName);
     // It is renamed aside, so that a cancelled run can put it back as it was.
@@ -322,6 +340,15 @@ void TForm1::BatchUnZip1BadCRC(TBatchUnZip& Sender, int FileIndex) {
 void TForm1::BatchUnZip1TotalPercentDone(TBatchUnZip&, int Percent) {
     StopIfLeaving();
     ProgressBar1.SetPosition(Percent);
+}
+
+void TForm1::RefuseLinkOnTheWay(const std::string& path) const {
+    // The run makes no links: one in the destination folder was there before
+    // (another user may make one in a new folder below C:\), and writing
+    // through it would reach what it points to.
+    if (const std::string link = FirstLinkOnTheWay(destinationFolder_, path); !link.empty())
+        throw Exception(path + " is not written: " + link +
+                        " is a link to another place, which the installer does not follow.");
 }
 
 void TForm1::StopIfLeaving() const {

@@ -44,7 +44,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return 0;
     }
     TForm1& form1 = application.CreateForm<TForm1>();
-    form1.Form2 = &application.CreateForm<TForm2>(form1.Image1, form1.BesideExe("qrvi.zip"));
+    form1.Form2 = &application.CreateForm<TForm2>(form1.Image1, form1.WorkFile("qrvi.zip"));
     application.Run();
     return 0;
 }

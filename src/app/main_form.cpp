@@ -88,7 +88,7 @@ TForm1::TForm1(TApplication& application)
     Connect();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { RemoveWorkFolder(); }
 
 void TForm1::LayOut() {
     SetClientSize(kClientWidth, kClientHeight);

@@ -97,6 +97,13 @@ public:
     std::string ExeFolder() const;
     // A file next to the executable.
     std::string BesideExe(const std::string& name) const;
+    // The installer's own folder for qrvi.zip and tmp: new, below the user's
+    // temporary folder, with a name no one can guess, and removed when the
+    // window goes (work_folder.cpp). With a trailing backslash; empty until
+    // start-up has made it.
+    const std::string& WorkFolder() const { return workFolder_; }
+    // A file in it; empty while there is no such folder.
+    std::string WorkFile(const std::string& name) const;
 
 private:
     void LayOut();
@@ -128,10 +135,15 @@ private:
     // there is nothing to cancel.
     bool ConfirmCancel();
     void RollBack();
+    // Raises when writing path would pass a link in the destination folder.
+    void RefuseLinkOnTheWay(const std::string& path) const;
+    void MakeWorkFolder();
+    void RemoveWorkFolder();
 
     std::unique_ptr<TStringList> controlList_;
     std::string destinationFolder_;
     std::string bannerAddress_;
+    std::string workFolder_;
     bool noArchive_ = false;
     bool playerActive_ = false;
     bool closingPage_ = false;

@@ -1,13 +1,14 @@
 // The inner media archive's extras: the banner picture and its address, the
 // spoken welcome message with "Replay Message", and the test for a closing
-// page. The extras are extracted into the folder tmp beside the executable;
-// only the welcome message stays there.
+// page. The extras are extracted into the folder tmp of the installer's
+// working folder; only the welcome message stays there.
 #include <exception>
 
 #include "app/build_settings.h"
 #include "app/control_file.h"
 #include "app/main_form.h"
 #include "platform/files.h"
+#include "platform/web_address.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ constexpr const char* kClosingPage = "goodbye.htm";
 }  // namespace
 
 void TForm1::ExtractQrv() {
-    const std::string qrvi = BesideExe("qrvi.zip");
-    if (!FileExists(qrvi)) return;
-    const std::string tmp = BesideExe("tmp");
+    const std::string qrvi = WorkFile("qrvi.zip");
+    if (qrvi.empty() || !FileExists(qrvi)) return;
+    const std::string tmp = WorkFile("tmp");
     auto inTmp = [&](const std::string& name) { return tmp + "\\" + name; };
 
     BatchUnZip2.FilesList.clear();
@@ -43,11 +44,19 @@ void TForm1::ExtractQrv() {
     const std::string action = FileExists(actionFile) ? ReadFirstLine(actionFile) : std::string(kDefaultAction);
     if (LowerAscii(action) == kDefaultAction) {
         const std::string gotoFile = inTmp("goto.txt");
-        const std::string address = FileExists(gotoFile) ? ReadFirstLine(gotoFile) : DistributorWebAddress();
+        // Only a web or mail address is taken: anything else the shell would
+        // open as a program or a file. Such a goto.txt counts as missing.
+        std::string address = FileExists(gotoFile) ? ReadFirstLine(gotoFile) : std::string();
+        if (!IsOpenableAddress(address)) address = DistributorWebAddress();
         const std::string banner = inTmp("banner.bmp");
         if (FileExists(banner)) {
-            Banner.LoadFromFile(banner);
-            Banner.Repaint();
+            try {
+                Banner.LoadFromFile(banner);
+                Banner.Repaint();
+            } catch (const std::exception&) {
+                // A picture that is no bitmap is like a missing one: the
+                // built-in banner stays, without a message.
+            }
         }
         bannerAddress_ = address;
         Banner.SetHint("Click to visit " + bannerAddress_);
@@ -86,9 +95,12 @@ void TForm1::PlayWelcomeMessage(const std::string& fileName) {
     }
 }
 
-void TForm1::OpenWebsite(TObject&) { Application().ShellOpen(this, bannerAddress_, "", "", swShow); }
+void TForm1::OpenWebsite(TObject&) {
+    // The slot of a stub patched by other means may hold anything.
+    if (IsOpenableAddress(bannerAddress_)) Application().ShellOpen(this, bannerAddress_, "", "", swShow);
+}
 
 void TForm1::btnreplayClick(TObject&) {
-    const std::string welcome = BesideExe("tmp") + "\\wizard.mp3";
-    if (FileExists(welcome)) PlayWelcomeMessage(welcome);
+    const std::string welcome = WorkFile("tmp\\wizard.mp3");
+    if (!welcome.empty() && FileExists(welcome)) PlayWelcomeMessage(welcome);
 }

@@ -11,6 +11,7 @@
 #include "app/bare_program.h"
 #include "app/build_settings.h"
 #include "app/control_file.h"
+#include "app/product_ownership.h"
 #include "app/uninstaller.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
@@ -49,8 +50,7 @@ bool RegisterProduct(TApplication& application, const std::string& destination, 
     const std::string uninstaller = folder + kUninstallerName;
     if (uninstallerBytes < 0) return false;
 
-    std::string name = TrimControl(ControlText(control, kProductNameLine));
-    if (name.empty()) name = SiteName();
+    const std::string name = ProductDisplayName(control);
     const std::string icon = ShortcutsWanted(control) ? ShortcutIconLocation(folder, control) : std::string();
     // The log lists the uninstaller with the payload.
     const uint64_t kilobytes = (log.InstalledBytes() + 1023) / 1024;

@@ -11,6 +11,7 @@
 
 #include "app/bare_program.h"
 #include "app/control_file.h"
+#include "app/product_ownership.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/toolkit/shortcut_link.h"
@@ -19,7 +20,8 @@
 namespace {
 
 constexpr const char* kCaption = "Uninstall";
-constexpr const char* kCopyName = "uninstall-copy";
+constexpr const char* kCopyFolderPrefix = "uninstall-";
+constexpr const char* kCopyName = "uninstall.exe";
 // How long the copy waits for the first start to end and free uninstall.exe.
 constexpr int kWaitSteps = 100;
 constexpr int kWaitStepMs = 100;
@@ -81,24 +83,23 @@ void AskAndHandOver(TApplication& application) {
     } catch (const std::exception& error) {
         return application.ShowError(error.what());
     }
-    // A copy left by an earlier removal may still run or be held: the next
-    // name is taken then.
+    // In a new folder of its own below the temporary folder, named so that no
+    // one can make it first: DLLs someone placed in the temporary folder
+    // itself are not beside the copy.
     const std::string temporary = TemporaryFolder();
-    for (char attempt = '1'; attempt <= '9'; ++attempt) {
-        std::string copy = temporary + kCopyName;
-        if (attempt > '1') copy += {'-', attempt};
-        copy += ".exe";
+    const std::string own = CreateOwnFolder(temporary, kCopyFolderPrefix);
+    if (!own.empty()) {
+        const std::string copy = own + kCopyName;
         try {
             TFileStream out(copy, fmCreate);
             out.WriteBuffer(program.data(), static_cast<int32_t>(program.size()));
         } catch (const std::exception&) {
-            continue;
+            return application.ShowError("The uninstaller could not write its copy in " + own + ".");
         }
         // Quoted without the trailing backslash, which would escape the quote.
         const std::string parameters = std::string(kUninstallSwitch) + " \"" +
                                        folder.substr(0, folder.size() - 1) + "\"";
-        if (application.Host().ShellOpen(nullptr, copy, parameters, temporary, swShow) > 32) return;
-        break;
+        if (application.Host().ShellOpen(nullptr, copy, parameters, own, swShow) > 32) return;
     }
     application.ShowError("The uninstaller could not start its copy in " + temporary + ".");
 }
@@ -127,8 +128,16 @@ void RemoveProduct(TApplication& application, const std::string& folder) {
     auto remove = [&kept](const std::string& path) {
         if (!RemoveListedFile(path)) kept.push_back(path);
     };
+    // A link in the product's folder is removed itself, never what it
+    // points to: what lies behind a linked folder is not the product's.
+    auto behindLink = [&](const std::string& path) {
+        const std::string link = FirstLinkOnTheWay(folder, path);
+        if (link.empty() || link == path) return false;
+        log.Refused.push_back(path.substr(folder.size()) + " (behind the link " + link + ")");
+        return true;
+    };
     for (const TLogEntry& entry : log.Entries)
-        if (entry.Kind == TLogEntryKind::File) remove(folder + entry.Path);
+        if (entry.Kind == TLogEntryKind::File && !behindLink(folder + entry.Path)) remove(folder + entry.Path);
     // An installation that never ended kept the files it replaced aside:
     // they go back in their places. A copy that was never made leaves the
     // file as it is.
@@ -142,7 +151,8 @@ void RemoveProduct(TApplication& application, const std::string& folder) {
     // The log lists a folder before the folders inside it; a folder that
     // still holds something (a file the user added) stays.
     for (auto entry = log.Entries.rbegin(); entry != log.Entries.rend(); ++entry)
-        if (entry->Kind == TLogEntryKind::Folder) RemoveFolder(folder + entry->Path);
+        if (entry->Kind == TLogEntryKind::Folder && !behindLink(folder + entry->Path))
+            RemoveFolder(folder + entry->Path);
     for (const TLogEntry& entry : log.Entries)
         if (entry.Kind == TLogEntryKind::Destination) RemoveFolder(folder);
     for (const TLogEntry& entry : log.Entries)
@@ -152,7 +162,7 @@ void RemoveProduct(TApplication& application, const std::string& folder) {
     // the uninstaller remove another product's entry.
     if (const std::optional<std::string> key = Registration(log)) {
         const std::optional<std::string> location = application.Host().UninstallEntryText(*key, "InstallLocation");
-        if (location && LowerAscii(WithBackslash(*location)) == LowerAscii(folder))
+        if (location && SameFolder(*location, folder))
             application.Host().RemoveUninstallEntry(*key);
         else if (location)
             log.Refused.push_back("registered " + *key);
@@ -170,10 +180,12 @@ void RemoveProduct(TApplication& application, const std::string& folder) {
     }
     const bool clean = kept.empty() && log.Refused.empty();
     application.MessageBox(nullptr, report, kCaption, mbOK | (clean ? mbIconInformation : mbIconWarning));
-    // This copy can't remove itself while it runs; the system may do it at
-    // the next start (it refuses unless the user is an administrator), and
-    // the temporary folder is the user's to clear otherwise.
+    // This copy can't remove itself or its folder while it runs; the system
+    // may do it at the next start (it refuses unless the user is an
+    // administrator), and the temporary folder is the user's to clear
+    // otherwise.
     RemoveFileAtRestart(application.ExeName());
+    RemoveFileAtRestart(FolderOf(application.ExeName()));
 }
 
 }  // namespace

@@ -75,6 +75,30 @@ inline std::string FolderOf(const std::string& path) {
 }
 // The user's folder for temporary files, with a trailing backslash.
 std::string TemporaryFolder();
+// Makes a new folder inside parent named prefix and 16 random hexadecimal
+// digits, which no one else can guess and make first; an existing folder is
+// never taken. Its path with a trailing backslash, or empty when none could
+// be made.
+std::string CreateOwnFolder(const std::string& parent, const std::string& prefix);
+// True when the path itself is a link of the file system: on Windows a
+// reparse point (a junction, a symbolic link, a mount point), elsewhere a
+// symbolic link. False when it is not, or does not exist.
+bool IsLink(const std::string& path);
+// The first of folder itself and each folder on the way from it to path, and
+// path itself, that is a link; empty when none is (or path is not below
+// folder). Writing or removing through such a link would reach whatever it
+// points to.
+inline std::string FirstLinkOnTheWay(const std::string& folder, const std::string& path) {
+    std::string base = folder;
+    while (base.size() > 3 && base.back() == '\\') base.pop_back();
+    if (path.size() < base.size() || path.compare(0, base.size(), base) != 0) return {};
+    if (IsLink(base)) return base;
+    for (size_t at = path.find('\\', base.size() + 1); at != std::string::npos; at = path.find('\\', at + 1))
+        if (IsLink(path.substr(0, at))) return path.substr(0, at);
+    std::string whole = path;
+    while (whole.size() > base.size() && whole.back() == '\\') whole.pop_back();
+    return whole.size() > base.size() && IsLink(whole) ? whole : std::string();
+}
 
 // The running program's full path.
 std::string ExecutableFileName();

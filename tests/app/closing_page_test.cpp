@@ -17,7 +17,7 @@ protected:
     TForm2& StartWithMedia(const std::vector<ZipMember>& media) {
         WriteInstaller(Package(DefaultControl(), media));
         TForm1& form1 = Start();
-        form2_ = &app_->CreateForm<TForm2>(form1.Image1, form1.BesideExe("qrvi.zip"));
+        form2_ = &app_->CreateForm<TForm2>(form1.Image1, form1.WorkFile("qrvi.zip"));
         form1.Form2 = form2_;
         return *form2_;
     }
@@ -38,6 +38,23 @@ protected:
 
     TForm2* form2_ = nullptr;
 };
+
+// A picture declared beyond the view's limit is refused from its declared
+// size: nothing of it is read into memory.
+TEST_F(ClosingPageTest, OversizedPictureIsNotRead) {
+    const Bytes big(static_cast<size_t>(THtmlView::kMaxPictureBytes) + 1, 'x');
+    TForm2& form = StartWithMedia({Sealed("goodbye.htm", "<p>page<img src=big.jpg><img src=small.jpg>"),
+                                   Sealed("small.jpg", "JPEG small"), Sealed("big.jpg", big)});
+    ShowAndClose(form);
+    EXPECT_EQ(Text(form.hv.PictureData("small.jpg")), "JPEG small");
+    EXPECT_EQ(form.hv.PictureData("big.jpg"), nullptr);
+    // The last request was the small picture's; asked again for the big
+    // one, the stream stays empty.
+    TMemoryStream* answer = nullptr;
+    form.thtmlonimagerequest(form, "big.jpg", answer);
+    EXPECT_EQ(answer, nullptr);
+    EXPECT_EQ(const_cast<TMemoryStream*>(form.PageStream())->Size(), 0);
+}
 
 TEST_F(ClosingPageTest, DesignValues) {
     TForm2& form = StartWithMedia({});
@@ -98,7 +115,7 @@ TEST_F(ClosingPageTest, ThePageAndItsPicturesComeFromTheMediaArchiveOnce) {
     EXPECT_EQ(Text(form.hv.PictureData("b\u00E4r.jpg")), "JPEG bear") << "a name beyond ASCII, in UTF-8 from the view";
 
     // A second showing keeps the page it has.
-    WriteWholeFile(Beside("qrvi.zip"), ArchiveOf({Sealed("goodbye.htm", "<p>another page")}));
+    WriteWholeFile(Work("qrvi.zip"), ArchiveOf({Sealed("goodbye.htm", "<p>another page")}));
     ShowAndClose(form, true);
     EXPECT_EQ(form.hv.Document().Body.Children[0]->Tag, "h2");
     EXPECT_EQ(host_.ModalForms.size(), 2u);

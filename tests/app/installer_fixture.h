@@ -81,6 +81,9 @@ protected:
     }
 
     std::string Beside(const std::string& name) const { return dir_ + "\\" + name; }
+    // A file in the installer's working folder below the temporary folder;
+    // empty while there is none.
+    std::string Work(const std::string& name) const { return form_ ? form_->WorkFile(name) : std::string(); }
 
     std::vector<std::string> DialogTexts() const { return host_.DialogTexts(); }
 

@@ -34,7 +34,7 @@ protected:
         EXPECT_FALSE(app_->Terminated());
         ASSERT_NE(form.ControlList(), nullptr);
         EXPECT_EQ(form.ControlList()->Count(), 10);
-        EXPECT_TRUE(FileExists(Beside("qrvi.zip")));
+        EXPECT_TRUE(FileExists(Work("qrvi.zip")));
     }
 };
 
@@ -121,5 +121,6 @@ TEST_F(IntegrityTest, DamagedInstallerIsReportedBeforeAnythingIsWritten) {
         EXPECT_EQ(form.ControlList(), nullptr);
         EXPECT_FALSE(FileExists(Beside("qrvi.zip")));
         EXPECT_FALSE(DirectoryExists(Beside("tmp")));
+        EXPECT_EQ(form.WorkFolder(), "");
     }
 }

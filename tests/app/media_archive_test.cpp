@@ -57,6 +57,11 @@ TEST_F(MediaArchiveTest, BannerRules) {
          slot},
         {"default without a banner picture",
          {Sealed("goto.txt", "http://p.example/")}, false, "http://p.example/"},
+        {"goto.txt naming a program counts as missing",
+         {Sealed("banner.bmp", kBanner), Sealed("goto.txt", "c:\\windows\\notepad.exe\r\n")}, true,
+         DistributorWebAddress()},
+        {"goto.txt with a file address counts as missing",
+         {Sealed("goto.txt", "file:///c:/windows/notepad.exe")}, false, DistributorWebAddress()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,15 +80,25 @@ TEST_F(MediaArchiveTest, BannerRules) {
     }
 }
 
+// A package's banner that is no bitmap is like a missing one: the built-in
+// banner stays and no message shows; the address still comes from goto.txt.
+TEST_F(MediaArchiveTest, BannerThatIsNoBitmapFallsBackSilently) {
+    TForm1& form = StartWithMedia({Sealed("banner.bmp", "not a bitmap"), Sealed("goto.txt", "http://p.example/")});
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
+    EXPECT_FALSE(app_->Terminated());
+    EXPECT_EQ(form.Banner.Picture().Width(), 0);
+    EXPECT_EQ(form.BannerAddress(), "http://p.example/");
+}
+
 TEST_F(MediaArchiveTest, TmpKeepsOnlyTheWelcomeMessage) {
     TForm1& form = StartWithMedia({Sealed("banner.bmp", kBanner), Sealed("goto.txt", "http://p.example/"),
                                    Sealed("action.txt", "default"), Sealed("wizard.mp3", "ID3 sound"),
                                    Sealed("goodbye.htm", "<html></html>"), Sealed("thanks.jpg", "picture")});
     EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
-    EXPECT_EQ(FolderNames(Beside("tmp")), std::vector<std::string>{"wizard.mp3"});
-    EXPECT_EQ(ReadWholeFile(Beside("tmp\\wizard.mp3")), ToBytes("ID3 sound"));
+    EXPECT_EQ(FolderNames(Work("tmp")), std::vector<std::string>{"wizard.mp3"});
+    EXPECT_EQ(ReadWholeFile(Work("tmp\\wizard.mp3")), ToBytes("ID3 sound"));
     EXPECT_TRUE(form.btnreplay.Visible());
-    const std::string welcome = Beside("tmp") + "\\wizard.mp3";
+    const std::string welcome = Work("tmp\\wizard.mp3");
     EXPECT_EQ(host_.PlayerCalls, (std::vector<std::string>{"Close", "Open " + welcome, "Play"}));
 
     // A replay starts over from the beginning.
@@ -95,7 +110,7 @@ TEST_F(MediaArchiveTest, TmpKeepsOnlyTheWelcomeMessage) {
 TEST_F(MediaArchiveTest, WithoutWelcomeMessageTheReplayButtonHides) {
     TForm1& form = StartWithMedia({Sealed("readme.txt", "x")});
     EXPECT_FALSE(form.btnreplay.Visible());
-    EXPECT_EQ(FolderNames(Beside("tmp")), std::vector<std::string>{});
+    EXPECT_EQ(FolderNames(Work("tmp")), std::vector<std::string>{});
     EXPECT_EQ(host_.PlayerCalls, std::vector<std::string>{});
     EXPECT_FALSE(form.ClosingPage());
 }
@@ -109,7 +124,7 @@ TEST_F(MediaArchiveTest, RefusingPlayerIsIgnored) {
     EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
     // Once the file is gone, a replay does nothing.
     host_.PlayerCalls.clear();
-    RemoveFile(Beside("tmp\\wizard.mp3"));
+    RemoveFile(Work("tmp\\wizard.mp3"));
     form.btnreplay.Click();
     EXPECT_EQ(host_.PlayerCalls, std::vector<std::string>{});
 }
@@ -129,7 +144,7 @@ TEST_F(MediaArchiveTest, ClosingPageIsFoundAtAnyDepth) {
         UseFolder(c.name);
         TForm1& form = StartWithMedia({Sealed(c.member, "<html></html>")});
         EXPECT_EQ(form.ClosingPage(), c.found);
-        EXPECT_EQ(FolderNames(Beside("tmp")), std::vector<std::string>{});
+        EXPECT_EQ(FolderNames(Work("tmp")), std::vector<std::string>{});
     }
 }
 
@@ -148,11 +163,41 @@ TEST_F(MediaArchiveTest, DamagedMediaArchiveIsReportedAndTheWindowStays) {
 TEST_F(MediaArchiveTest, NoMediaArchiveBesideTheExecutableDoesNothing) {
     TForm1& form = StartWithMedia({Sealed("wizard.mp3", "ID3 sound")});
     host_.PlayerCalls.clear();
-    RemoveFile(Beside("qrvi.zip"));
-    RemoveFile(Beside("tmp\\wizard.mp3"));
+    RemoveFile(Work("qrvi.zip"));
+    RemoveFile(Work("tmp\\wizard.mp3"));
     form.btnreplay.Hide();
     form.ExtractQrv();
     EXPECT_FALSE(form.btnreplay.Visible());
     EXPECT_EQ(host_.PlayerCalls, std::vector<std::string>{});
-    EXPECT_EQ(FolderNames(Beside("tmp")), std::vector<std::string>{});
+    EXPECT_EQ(FolderNames(Work("tmp")), std::vector<std::string>{});
+}
+
+// The installer writes nothing beside itself: a user's own files of the
+// extras' names there stay as they are, and links there are not followed.
+// Its working folder is new, below the temporary folder, and goes with the
+// window.
+TEST_F(MediaArchiveTest, FilesBesideTheInstallerAreLeftAlone) {
+    ForceDirectories(Beside("tmp"));
+    for (const char* name : {"qrvi.zip", "tmp\\banner.bmp", "tmp\\goto.txt", "tmp\\action.txt"})
+        WriteWholeFile(Beside(name), ToBytes("the user's"));
+    TForm1& form = StartWithMedia({Sealed("banner.bmp", kBanner), Sealed("goto.txt", "http://p.example/"),
+                                   Sealed("wizard.mp3", "ID3 sound")});
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{});
+    for (const char* name : {"qrvi.zip", "tmp\\banner.bmp", "tmp\\goto.txt", "tmp\\action.txt"})
+        EXPECT_EQ(ReadWholeFile(Beside(name)), ToBytes("the user's")) << name;
+    EXPECT_FALSE(FileExists(Beside("tmp\\wizard.mp3")));
+    EXPECT_EQ(form.BannerAddress(), "http://p.example/");
+
+    const std::string work = form.WorkFolder();
+    EXPECT_TRUE(work.starts_with(TemporaryFolder() + "setup-")) << work;
+    EXPECT_EQ(work.size(), TemporaryFolder().size() + std::string("setup-").size() + 16 + 1) << work;
+    EXPECT_EQ(FolderNames(work), (std::vector<std::string>{"qrvi.zip", "tmp"}));
+    // Another start gets another folder.
+    const std::string first = work;
+    app_.reset();
+    form_ = nullptr;
+    EXPECT_FALSE(DirectoryExists(first)) << "the working folder goes with the window";
+    TForm1& second = Start();
+    EXPECT_NE(second.WorkFolder(), first);
+    EXPECT_TRUE(DirectoryExists(second.WorkFolder()));
 }

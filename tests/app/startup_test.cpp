@@ -2,6 +2,48 @@
 // control members, on installer-like files in a scratch folder.
 #include "app/installer_fixture.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// Points the user's temporary folder elsewhere for its lifetime (nowhere
+// when the folder is empty).
+class TTemporaryFolderOverride {
+public:
+    explicit TTemporaryFolderOverride(const std::string& folder) {
+        if (folder.empty()) return;
+#ifdef _WIN32
+        for (const char* name : {"TMP", "TEMP"}) {
+            saved_.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+            SetEnvironmentVariableA(name, folder.c_str());
+        }
+#else
+        saved_.emplace_back("TMPDIR", std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "");
+        setenv("TMPDIR", HostPath(folder).c_str(), 1);
+#endif
+    }
+    ~TTemporaryFolderOverride() {
+        for (const auto& [name, value] : saved_) {
+#ifdef _WIN32
+            SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
+#else
+            if (value.empty()) unsetenv(name.c_str());
+            else setenv(name.c_str(), value.c_str(), 1);
+#endif
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+}  // namespace
+
 TEST_F(InstallerTest, BareStubTakesTheNoArchivePath) {
     WriteWholeFile(exe_, ToBytes(std::string(4096, 'S')));
     TForm1& form = Start();
@@ -64,6 +106,7 @@ TEST_F(InstallerTest, MissingRequiredMemberIsReportedAndEndsStartUp) {
         EXPECT_EQ(host_.Dialogs[0], (TDialog{TDialogKind::Error, c.message, "Error", mbOK | mbIconError}));
         EXPECT_TRUE(app_->Terminated());
         EXPECT_FALSE(FileExists(Beside("qrvi.zip")));
+        EXPECT_EQ(form_->WorkFolder(), "");
         EXPECT_EQ(form_->ControlList(), nullptr);
     }
 }
@@ -80,7 +123,8 @@ TEST_F(InstallerTest, UpperCaseMemberNamesPassTheCheck) {
 
 TEST_F(InstallerTest, StartUpFillsTheWindow) {
     const Bytes inner = ArchiveOf({Sealed("readme.txt", "inner")});
-    WriteWholeFile(Beside("qrvi.zip"), ToBytes("an older media archive"));
+    // A file of the user's beside the installer keeps what it holds.
+    WriteWholeFile(Beside("qrvi.zip"), ToBytes("the user's qrvi.zip"));
     WriteInstaller({Sealed("control.dat", DefaultControl()), Sealed("eula.txt", LongAgreement()),
                     Sealed("qrvi.zip", inner), Sealed("formback.jpg", HeadlessJpeg(600, 400))});
     TForm1& form = Start();
@@ -93,7 +137,8 @@ TEST_F(InstallerTest, StartUpFillsTheWindow) {
     EXPECT_EQ(form.Label3.Caption(), ProductHeading());
     EXPECT_TRUE(form.PlayerActive());
     EXPECT_FALSE(form.NoArchive());
-    EXPECT_EQ(ReadWholeFile(Beside("qrvi.zip")), inner);
+    EXPECT_EQ(ReadWholeFile(Work("qrvi.zip")), inner);
+    EXPECT_EQ(ReadWholeFile(Beside("qrvi.zip")), ToBytes("the user's qrvi.zip"));
     EXPECT_EQ(form.Memo1.Lines().Count(), 40);
     EXPECT_EQ(form.Memo1.Lines()[39], "Clause 40");
     EXPECT_EQ(form.ControlList()->Count(), 10);
@@ -204,18 +249,20 @@ TEST_F(InstallerTest, ScrollRangeFollowsTheDisplayedLines) {
 TEST_F(InstallerTest, FailingStartUpStepIsReportedAndEndsTheInstaller) {
     const struct {
         const char* name;
-        bool blockQrvi;
+        bool noWorkFolder;
         Bytes background;
         const char* messagePart;
     } cases[] = {
-        {"qrvi.zip not writable", true, HeadlessJpeg(10, 10), "qrvi.zip"},
+        {"no working folder can be made", true, HeadlessJpeg(10, 10), "Cannot create a working folder"},
         {"background not a picture", false, ToBytes("not a picture"), "JPEG"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UseFolder(c.name);
         host_.Dialogs.clear();
-        if (c.blockQrvi) ForceDirectories(Beside("qrvi.zip"));
+        // A temporary folder below a file, where no folder can be made.
+        WriteWholeFile(Beside("file"), ToBytes("in the way"));
+        TTemporaryFolderOverride temporary(c.noWorkFolder ? Beside("file\\sub") : std::string());
         std::vector<ZipMember> members = Package(DefaultControl());
         members.push_back(Sealed("formback.jpg", c.background));
         WriteInstaller(members);

@@ -176,7 +176,13 @@ TEST_F(UninstallerTest, RemovesWhatTheRunCreatedAndKeepsTheUsersFiles) {
         EXPECT_EQ(host_.Dialogs[0].Text, "Remove Sample from " + destination + "?");
         ASSERT_FALSE(host_.ShellCalls.empty());
         const TShellCall handOver = host_.ShellCalls.back();
-        EXPECT_TRUE(handOver.File.ends_with("\\uninstall-copy.exe")) << handOver.File;
+        // In a new folder of its own below the temporary folder, never in the
+        // temporary folder itself, where others may have put DLLs.
+        const std::string own = FolderOf(handOver.File);
+        EXPECT_TRUE(own.starts_with(TemporaryFolder() + "uninstall-")) << handOver.File;
+        EXPECT_EQ(own.size(), TemporaryFolder().size() + std::string("uninstall-").size() + 16) << handOver.File;
+        EXPECT_EQ(handOver.File, own + "\\uninstall.exe");
+        EXPECT_EQ(handOver.Directory, own + "\\");
         EXPECT_EQ(handOver.Parameters, "/uninstall \"" + destination.substr(0, destination.size() - 1) + "\"");
         EXPECT_EQ(ReadWholeFile(handOver.File), stub_);
         EXPECT_TRUE(FileExists(destination + "readme.txt")) << "the first start removes nothing";
@@ -227,7 +233,7 @@ TEST_F(UninstallerTest, ReinstalledProductGoesWhole) {
                                  "file old\\a.txt\r\nfile second.txt\r\n"))
         << std::string(log.begin(), log.end());
 
-    RunAs(TemporaryFolder() + "uninstall-copy.exe", "/uninstall \"" + destination + "\"");
+    RunAs(TemporaryFolder() + "uninstall.exe", "/uninstall \"" + destination + "\"");
     EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Sample has been removed."});
     EXPECT_FALSE(DirectoryExists(destination));
 }
@@ -255,7 +261,7 @@ TEST_F(UninstallerTest, EditedLogIsNotFollowedOutside) {
                    ToBytes("file readme.txt\r\nfile ..\\outside.txt\r\nregistered Other\r\n"));
     host_.UninstallEntries["Other"] = {{"InstallLocation", "c:\\Other\\", {}}};
 
-    RunAs(TemporaryFolder() + "uninstall-copy.exe", "/uninstall \"" + folder + "\"");
+    RunAs(TemporaryFolder() + "uninstall.exe", "/uninstall \"" + folder + "\"");
     EXPECT_FALSE(FileExists(folder + "readme.txt"));
     EXPECT_TRUE(FileExists(parent + "outside.txt"));
     EXPECT_EQ(host_.UninstallEntries.count("Other"), 1u);
@@ -265,4 +271,67 @@ TEST_F(UninstallerTest, EditedLogIsNotFollowedOutside) {
                                          "product's places and were not followed:\nfile ..\\outside.txt\n"
                                          "registered Other");
     EXPECT_EQ(host_.Dialogs[0].Flags, mbOK | mbIconWarning);
+}
+
+// Links in the product's folder, made after the run (by another user, in a
+// folder below C:\ anyone may write to): the uninstaller removes a link
+// itself and nothing behind it. The end-to-end cases make real junctions
+// under Wine; here they are symbolic links of the host.
+#ifndef _WIN32
+TEST_F(UninstallerTest, LinksInTheProductFolderAreNotFollowed) {
+    const std::string destination =
+        Install("linked", {Sealed("readme.txt", "new"), Sealed("docs\\guide.txt", "new")});
+    const std::string outside = ScratchDir("linked-outside");
+    WriteWholeFile(outside + "\\guide.txt", ToBytes("the user's"));
+    std::filesystem::remove_all(HostPath(destination + "docs"));
+    std::filesystem::create_directory_symlink(HostPath(outside), HostPath(destination + "docs"));
+
+    RunAs(destination + kUninstallerName, "/uninstall");
+    const TShellCall handOver = host_.ShellCalls.back();
+    RunAs(handOver.File, handOver.Parameters);
+    EXPECT_EQ(ReadWholeFile(outside + "\\guide.txt"), ToBytes("the user's"));
+    EXPECT_FALSE(FileExists(destination + "readme.txt"));
+    ASSERT_EQ(host_.Dialogs.size(), 1u);
+    EXPECT_NE(host_.Dialogs[0].Text.find("behind the link"), std::string::npos) << host_.Dialogs[0].Text;
+}
+
+// A link the run finds in the destination folder is not written through:
+// the run stops with a message naming the file, and what the link points
+// to keeps what it held.
+TEST_F(UninstallerTest, InstallerRefusesToWriteThroughALink) {
+    const std::string destination = Destination("link-before") + "product\\";
+    std::filesystem::remove_all(HostPath(ScratchDir("link-before")));
+    const std::string outside = ScratchDir("link-before-outside");
+    WriteWholeFile(outside + "\\guide.txt", ToBytes("the user's"));
+    ForceDirectories(destination);
+    std::filesystem::create_directory_symlink(HostPath(outside), HostPath(destination + "docs"));
+
+    UseFolder("link-before-setup");
+    host_.Dialogs.clear();
+    StartAndAccept(Members(Control("link-before", {{2, FolderLine("link-before") + "product\\"}}),
+                           {Sealed("docs\\guide.txt", "new"), Sealed("readme.txt", "new")}));
+    EXPECT_EQ(ReadWholeFile(outside + "\\guide.txt"), ToBytes("the user's"));
+    ASSERT_EQ(host_.Dialogs.size(), 1u);
+    EXPECT_EQ(host_.Dialogs[0].Kind, TDialogKind::Exception);
+    EXPECT_NE(host_.Dialogs[0].Text.find(destination + "docs\\guide.txt is not written"), std::string::npos)
+        << host_.Dialogs[0].Text;
+}
+#endif
+
+// An install log belongs to the product whose entry names it: a second
+// product is not installed over it; the same product installs again
+// (ReinstalledProductGoesWhole).
+TEST_F(UninstallerTest, AnotherProductsLogIsNotTakenOver) {
+    const std::string destination = Install("shared", {Sealed("first.txt", "1")}, "First");
+    ASSERT_EQ(host_.UninstallEntries.size(), 1u);
+
+    UseFolder("shared-setup-2");
+    host_.Dialogs.clear();
+    StartAndAccept(Members(Control("shared", {{0, "Second"}, {2, FolderLine("shared") + "product\\"}}),
+                           {Sealed("second.txt", "2")}));
+    ASSERT_EQ(host_.Dialogs.size(), 1u);
+    EXPECT_EQ(host_.Dialogs[0].Kind, TDialogKind::Error);
+    EXPECT_NE(host_.Dialogs[0].Text.find("another product, First"), std::string::npos) << host_.Dialogs[0].Text;
+    EXPECT_FALSE(FileExists(destination + "second.txt"));
+    EXPECT_EQ(host_.UninstallEntries.size(), 1u);
 }

@@ -34,6 +34,8 @@
 //   exists=NAME           NAME exists next to the installer
 //   absent=NAME           NAME does not exist next to the installer
 //   folder=NAME=A,B       the folder NAME next to the installer holds A, B only
+//   work=A,B | work=none   the installer's working folder in the temporary folder holds
+//                        qrvi.zip and tmp, and tmp holds A, B only; none: there is none
 //   page                  wait for the closing page; the steps that follow
 //                         (click, shot, text checks) work on it
 //   close-box             close the closing page with its close box
@@ -486,6 +488,28 @@ void FolderStep(const std::string& argument) {
     Expect(found == expected, folder + " holds " + (shown.empty() ? "nothing" : shown));
 }
 
+// The installer's own working folder: the one setup-* folder in the
+// temporary folder, whose tmp holds the names given ("none": there is no
+// such folder).
+void WorkStep(const std::string& argument) {
+    char temporary[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH + 1, temporary);
+    std::vector<std::string> work;
+    for (const std::string& name : FolderContent(std::string(temporary) + "."))
+        if (name.rfind("setup-", 0) == 0) work.push_back(std::string(temporary) + name);
+    if (argument == "none") {
+        Expect(work.empty(), "a working folder is left: " + (work.empty() ? "" : work[0]));
+        return;
+    }
+    Expect(work.size() == 1, std::to_string(work.size()) + " working folders in " + temporary);
+    std::set<std::string> expected;
+    std::stringstream names(argument);
+    for (std::string name; std::getline(names, name, ',');)
+        if (!name.empty()) expected.insert(name);
+    Expect(FolderContent(work[0]) == std::set<std::string>{"qrvi.zip", "tmp"}, work[0] + " holds more than qrvi.zip and tmp");
+    Expect(FolderContent(work[0] + "\\tmp") == expected, work[0] + "\\tmp holds other files");
+}
+
 void PageStep(const std::string&) {
     HWND page = WaitFor(
         []() -> HWND {
@@ -547,6 +571,7 @@ const TVerb kVerbs[] = {
      [](const std::string& argument) { Expect(Exists(argument), argument + " is missing next to the installer"); }},
     {"absent", [](const std::string& argument) { Expect(!Exists(argument), argument + " exists next to the installer"); }},
     {"folder", FolderStep},
+    {"work", WorkStep},
     {"page", PageStep},
     {"close-box", [](const std::string&) { PostMessageA(Main(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
     {"page-closed", PageClosedStep},

@@ -9,7 +9,8 @@
 #              make-installer.exe, driver
 #   ARCH       its width, win32 or win64 (which Wine runs it)
 #   CASE       prefix | bare | no-control | damaged | sample | sample-steps | signed | install |
-#              program | closing | closing-box | uninstall | glued | zip64 | full-disk | rollback
+#              program | closing | closing-box | uninstall | glued | zip64 | full-disk | rollback |
+#              planted
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 # The installing cases write into that prefix's drive C and user folders;
 # Wine's menu builder is kept out, so shortcuts stay inside the prefix.
@@ -68,6 +69,8 @@ drive() {
 case_dir=$work/$case_name
 rm -rf "$case_dir"
 mkdir -p "$case_dir"
+# Working folders an interrupted case left in the temporary folder.
+find "$WINEPREFIX/drive_c/users" -maxdepth 5 -type d -name 'setup-*' -path '*Temp*' -prune -exec rm -rf {} + 2>/dev/null || true
 installer=$case_dir/setup.exe
 password=$(sed -n 's/^password=//p' "$build/installer.settings")
 web_address=$(sed -n 's/^web_address=//p' "$build/installer.settings")
@@ -192,9 +195,10 @@ sample)
     # the thumb to the end does not enable "Accept", a line step then does.
     drive "start=$(windows_path "$installer")" window "shot=$(windows_path "$shots/sample.bmp")" \
         "memo-starts=QUILLON SAMPLE TOOLS 1.0 - LICENCE AGREEMENT" "text-at=9,281=$message" \
-        disabled=Accept exists=qrvi.zip folder=tmp=wizard.mp3 hover=100,370 "hint=Click to visit $banner_address" \
+        disabled=Accept absent=qrvi.zip absent=tmp work=wizard.mp3 hover=100,370 "hint=Click to visit $banner_address" \
         thumb-to-end disabled=Accept scroll-steps=1 enabled=Accept \
-        "shot=$(windows_path "$shots/sample-accept.bmp")" click=X exit
+        "shot=$(windows_path "$shots/sample-accept.bmp")" click=X exit work=none
+    [ "$(ls "$case_dir")" = setup.exe ] || { echo "FAIL files beside the installer: $(ls "$case_dir")" >&2; exit 1; }
     ;;
 sample-steps)
     pack --build-dir "$build" "$source_dir/examples/sample" "$installer"
@@ -225,8 +229,8 @@ signed)
     dest=$WINEPREFIX/drive_c/Quillon/Sample
     rm -rf "$WINEPREFIX/drive_c/Quillon"
     drive "start=$(windows_path "$installer")" window "shot=$(windows_path "$shots/signed.bmp")" \
-        "memo-starts=QUILLON SAMPLE TOOLS 1.0 - LICENCE AGREEMENT" disabled=Accept exists=qrvi.zip \
-        folder=tmp=wizard.mp3 scroll-to-max-less=1 disabled=Accept scroll-steps=1 enabled=Accept click=Accept \
+        "memo-starts=QUILLON SAMPLE TOOLS 1.0 - LICENCE AGREEMENT" disabled=Accept absent=qrvi.zip \
+        work=wizard.mp3 scroll-to-max-less=1 disabled=Accept scroll-steps=1 enabled=Accept click=Accept \
         page click=Close page-closed 'dialog=Product installed here: c:\Quillon\Sample\' ok exit
     for file in readme.txt quillon.ico data/settings.ini; do
         cmp "$source_dir/examples/sample/payload/$file" "$dest/$file"
@@ -368,6 +372,50 @@ uninstall)
         fi
         echo "ok   $round: removed what the run made and its entry"
     done
+    ;;
+planted)
+    # DLLs planted where others can put files: beside setup.exe (a downloads
+    # folder holds whatever else was downloaded), in the temporary folder,
+    # and beside uninstall.exe in the product's folder. Each is a copy of a
+    # DLL that leaves "<its path>.ran" when it is loaded, under the name of
+    # every DLL that the installer and the libraries it uses load, as Wine's
+    # loader reports them for a whole install and uninstall. None may run,
+    # and the installer and the uninstaller work as ever.
+    copy_sample "$case_dir/package"
+    pack --build-dir "$build" "$case_dir/package" "$installer"
+    dest=$WINEPREFIX/drive_c/Quillon/Sample
+    d='c:\Quillon\Sample\'
+    product="Quillon Sample Tools 1.0"
+    temp=$(find "$WINEPREFIX/drive_c/users" -maxdepth 4 -type d -name Temp | head -n 1)
+    [ -n "$temp" ] || { echo "FAIL no temporary folder in the prefix" >&2; exit 1; }
+    install_and_remove() {
+        rm -rf "$WINEPREFIX/drive_c/Quillon"
+        remove_links "Quillon Sample Readme"
+        drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
+            "dialog=Product installed here: $d" ok exit
+        [ -z "${1:-}" ] || plant "$dest"
+        drive "start=${d}uninstall.exe|/uninstall" "dialog=Remove $product from $d?" yes handover \
+            "dialog=$product has been removed." ok exit
+    }
+    WINEDEBUG=+loaddll install_and_remove >"$case_dir/loaded.log"
+    mapfile -t names < <(grep -o 'Loaded L"[^"]*\.\(dll\|drv\)"' "$case_dir/loaded.log" |
+        sed 's/.*\\//; s/"$//' | tr 'A-Z' 'a-z' | sort -u)
+    [ ${#names[@]} -gt 20 ] || { echo "FAIL only ${#names[@]} DLL names were loaded" >&2; exit 1; }
+    for name in shell32.dll ole32.dll comctl32.dll shcore.dll; do
+        [[ " ${names[*]} " == *" $name "* ]] || { echo "FAIL $name was not among the loaded: ${names[*]}" >&2; exit 1; }
+    done
+    echo "planting ${#names[@]} names: ${names[*]}"
+    plant() { for name in "${names[@]}"; do cp "$build/tests/e2e_planted.dll" "$1/$name"; done; }
+    plant "$case_dir"
+    plant "$temp"
+    status=0
+    install_and_remove beside-uninstaller || status=$?
+    ran=$(find "$case_dir" "$temp" "$WINEPREFIX/drive_c/Quillon" -name '*.ran' 2>/dev/null | sort)
+    for name in "${names[@]}"; do rm -f "$temp/$name" "$temp/$name.ran"; done
+    [ $status = 0 ] || { echo "FAIL the installer or the uninstaller did not work with the DLLs planted" >&2; exit 1; }
+    [ -z "$ran" ] || { echo "FAIL planted DLLs ran: $ran" >&2; exit 1; }
+    [ ! -e "$dest/uninstall.exe" ] || { echo "FAIL the uninstaller did not remove the product" >&2; exit 1; }
+    echo "ok   none of the ${#names[@]} planted DLLs was loaded, in three places"
     ;;
 program)
     # A package whose line 5 names a program of its own: it starts once the

@@ -3,9 +3,9 @@
 # - no byte-exact end-of-central-directory signature (50 4B 05 06) anywhere,
 #   so that a bare stub never passes for an archive; a find is reported with
 #   its offset and the section that holds it;
-# - with --imports, that the executable imports only libraries the system
-#   loads from its own folder (the multimedia library and GDI+ would be
-#   searched for beside the executable first);
+# - with --imports, that the executable imports the ordinary way only
+#   kernel32, user32, gdi32, advapi32 and msvcrt: any other DLL, or one it
+#   pulls in, could be searched for beside the executable first;
 # - with --limit=BYTES, that no executable is larger than BYTES: the stub is
 #   part of every download made with it.
 # Usage: stub_check.sh [--imports] [--limit=BYTES] EXE...   (OBJDUMP: an objdump that reads PE files)
@@ -53,8 +53,10 @@ PY
         echo "ok   $exe: no end-record signature"
     fi
     if [ $check_imports = 1 ]; then
-        # Known DLLs and the side-by-side common controls only.
-        allowed='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|ole32|oleaut32|advapi32|msvcrt)\.dll$'
+        # The system's known DLLs that every windowed process has loaded
+        # before its first line; the rest is delay-loaded from the system
+        # folder once the search is limited to it.
+        allowed='^(kernel32|user32|gdi32|advapi32|msvcrt)\.dll$'
         for dll in $("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
             if ! [[ $dll =~ $allowed ]]; then
                 echo "FAIL $exe: imports $dll, which could be loaded from beside the executable"

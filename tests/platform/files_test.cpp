@@ -2,6 +2,10 @@
 // and attributes.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
@@ -88,4 +92,37 @@ TEST(Files, CodePageTextBecomesUtf8) {
         }
     }
     EXPECT_EQ(AnsiUpperCase("eula.txt"), "EULA.TXT");
+}
+
+// The installer's own folders: new each time, never one that exists, and
+// nothing when the parent can't hold one.
+TEST(Files, CreateOwnFolderMakesANewFolderEachTime) {
+    const std::string parent = ScratchDir("own");
+    const std::string first = CreateOwnFolder(parent, "setup-");
+    const std::string second = CreateOwnFolder(parent, "setup-");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.starts_with(parent + "\\setup-")) << first;
+    EXPECT_EQ(first.size(), parent.size() + 1 + 6 + 16 + 1) << first;
+    EXPECT_EQ(first.back(), '\\');
+    EXPECT_TRUE(DirectoryExists(first));
+    EXPECT_EQ(CreateOwnFolder(parent + "\\missing\\deeper", "setup-"), "");
+}
+
+TEST(Files, IsLinkTellsLinksFromFilesAndFolders) {
+    const std::string dir = ScratchDir("links");
+    ForceDirectories(dir + "\\folder");
+    const std::string file = dir + "\\file.txt";
+    TFileStream(file, fmCreate).WriteBuffer("x", 1);
+    EXPECT_FALSE(IsLink(file));
+    EXPECT_FALSE(IsLink(dir + "\\folder"));
+    EXPECT_FALSE(IsLink(dir + "\\absent"));
+#ifndef _WIN32
+    // Links are made under Wine by the end-to-end cases, as junctions.
+    unlink(HostPath(dir + "\\link").c_str());  // from an earlier run
+    ASSERT_EQ(symlink(HostPath(dir + "\\folder").c_str(), HostPath(dir + "\\link").c_str()), 0);
+    EXPECT_TRUE(IsLink(dir + "\\link"));
+    EXPECT_TRUE(DirectoryExists(dir + "\\link")) << "the link itself is followed by the other calls";
+#endif
 }

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/control_file.h"
+#include "app/control_paths.h"
 #include "pack_error.h"
 
 namespace {
@@ -35,6 +36,8 @@ std::vector<std::string> CheckControlFile(const std::string& text, const std::ve
         throw EPackError(LineName(kFolderLine) +
                          " (the destination folder) is empty; the installer would stop with "
                          "\"No destination folder specified!\"");
+    // The installer refuses these at the start of its run; the packer first.
+    if (const std::string defect = ControlPathDefect(&list); !defect.empty()) throw EPackError(defect);
     const std::string destination = DestinationFolder(kDrive, &list);
     std::string root = destination;
     if (!root.empty() && root.back() == '\\') root.pop_back();

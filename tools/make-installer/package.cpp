@@ -14,7 +14,9 @@
 #include "platform/ascii_case.h"
 #include "pack_error.h"
 #include "platform/files.h"
+#include "platform/string_list.h"
 #include "platform/utf8.h"
+#include "platform/web_address.h"
 
 namespace fs = std::filesystem;
 
@@ -147,6 +149,18 @@ TPackage ReadPackage(const std::string& folderName, const std::optional<TDosTime
     Walk(payload, "payload", "", walk, package.Payload);
     const fs::path media = folder / "media";
     if (fs::is_directory(media)) Walk(media, "media", "", walk, package.Media);
+    // The banner opens the first line of goto.txt; the installer takes a web
+    // or mail address only, and anything else would leave the banner on the
+    // distributor's address.
+    for (const TPackEntry& entry : package.Media) {
+        if (entry.Folder || LowerAscii(entry.Name) != "goto.txt") continue;
+        TStringList lines;
+        lines.SetText(ReadWhole(media / entry.Name));  // an ASCII name
+        const std::string address = lines.Count() > 0 ? lines[0] : std::string();
+        if (!IsOpenableAddress(address))
+            throw EPackError("media/" + entry.Name + ": the first line \"" + address +
+                             "\" is not an http://, https:// or mailto: address; the banner opens nothing else");
+    }
 
     // The payload shares the top level with the control members; one of the
     // same name would take a control member's place.

@@ -8,6 +8,7 @@
 
 #include "archive/format/zip_records.h"
 #include "platform/little_endian.h"
+#include "platform/web_address.h"
 #include "pack_error.h"
 #include "sha256.h"
 
@@ -139,6 +140,9 @@ void PatchWebAddress(TStub& stub, const std::string& address) {
                          " characters long; the slot holds at most " + std::to_string(kUrlMax));
     for (char c : address)
         if (!Printable(static_cast<uint8_t>(c))) throw EPackError("the web address must be printable ASCII");
+    if (!IsOpenableAddress(address))
+        throw EPackError("the web address \"" + address +
+                         "\" is not an http://, https:// or mailto: address; the banner opens nothing else");
     uint8_t* slot = stub.Bytes.data() + stub.SlotOffset;
     std::fill(slot, slot + kUrlSlotSize, 0);
     std::copy(kUrlMarker.begin(), kUrlMarker.end(), slot);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -216,6 +217,29 @@ std::string TemporaryFolder() {
     std::string path = FromHostPath(folder && *folder ? folder : "/tmp");
     if (path.back() != '\\') path += '\\';
     return path;
+}
+
+std::string CreateOwnFolder(const std::string& parent, const std::string& prefix) {
+    FILE* source = std::fopen("/dev/urandom", "rb");
+    if (!source) return {};
+    std::string made;
+    for (int attempt = 0; attempt < 16 && made.empty(); ++attempt) {
+        unsigned char random[8];
+        if (std::fread(random, 1, sizeof random, source) != sizeof random) break;
+        std::string folder = WithBackslash(parent) + prefix;
+        static constexpr char kHex[] = "0123456789abcdef";
+        for (unsigned char byte : random) folder += {kHex[byte >> 4], kHex[byte & 15]};
+        // Fails when the name exists, whoever made it.
+        if (mkdir(HostPath(folder).c_str(), 0700) == 0) made = folder + '\\';
+        else if (errno != EEXIST) break;
+    }
+    std::fclose(source);
+    return made;
+}
+
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return lstat(HostPath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::string ExecutableFileName() {

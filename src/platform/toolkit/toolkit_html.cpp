@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/ascii_case.h"
 #include "platform/html/html_layout.h"
 #include "platform/toolkit/toolkit_host.h"
+#include "platform/web_address.h"
 
 namespace {
 
@@ -19,10 +19,11 @@ std::vector<uint8_t> ReadFromStart(TStream& stream, int64_t limit) {
     return bytes;
 }
 
-std::string LowerTrimmed(const std::string& text) {
+// A link's address as the page writes it may have blanks around it.
+std::string Trimmed(const std::string& text) {
     const size_t start = text.find_first_not_of(" \t\r\n");
     const size_t end = text.find_last_not_of(" \t\r\n");
-    return LowerAscii(start == std::string::npos ? std::string() : text.substr(start, end - start + 1));
+    return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
 }
 
 }  // namespace
@@ -51,16 +52,9 @@ const std::vector<uint8_t>* THtmlView::PictureData(const std::string& src) const
     return found == pictures_.end() ? nullptr : &found->second;
 }
 
-bool THtmlView::IsFollowedAddress(const std::string& address) {
-    const std::string lower = LowerTrimmed(address);
-    for (const char* scheme : {"http://", "https://", "mailto:"})
-        if (lower.starts_with(scheme) && lower.size() > std::string_view(scheme).size()) return true;
-    return false;
-}
+bool THtmlView::IsFollowedAddress(const std::string& address) { return IsOpenableAddress(Trimmed(address)); }
 
 void THtmlView::FollowLink(const std::string& address) {
     if (!Enabled() || !Visible() || !IsFollowedAddress(address)) return;
-    const size_t start = address.find_first_not_of(" \t\r\n");
-    const size_t end = address.find_last_not_of(" \t\r\n");
-    Application().ShellOpen(&Owner(), address.substr(start, end - start + 1), "", "", swShow);
+    Application().ShellOpen(&Owner(), Trimmed(address), "", "", swShow);
 }

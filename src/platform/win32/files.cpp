@@ -2,6 +2,7 @@
 // file API, the program's UTF-8 paths converted on the way in and out.
 #include <windows.h>
 #include <shellapi.h>
+#include <ntsecapi.h>
 
 #include <cstring>
 #include <vector>
@@ -138,6 +139,26 @@ std::string TemporaryFolder() {
     std::string folder = Utf8FromWide(buffer, n);
     if (folder.back() != '\\') folder += '\\';
     return folder;
+}
+
+std::string CreateOwnFolder(const std::string& parent, const std::string& prefix) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        uint8_t random[8];
+        // RtlGenRandom, in advapi32, which every process of ours has loaded.
+        if (!SystemFunction036(random, sizeof random)) return {};
+        std::string folder = WithBackslash(parent) + prefix;
+        static constexpr char kHex[] = "0123456789abcdef";
+        for (uint8_t byte : random) folder += {kHex[byte >> 4], kHex[byte & 15]};
+        // Fails when the name exists, whoever made it.
+        if (CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr)) return folder + '\\';
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+    }
+    return {};
+}
+
+bool IsLink(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 std::string ExecutableFileName() {

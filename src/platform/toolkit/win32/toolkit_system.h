@@ -1,14 +1,18 @@
-// The system libraries the toolkit needs beyond the ones every process has.
-// The multimedia library and GDI+ are not among the system's known DLLs,
-// so a static import would let a file of that name beside the executable be
-// loaded in their place; they are loaded here, from the system folder only,
-// when first needed. RestrictDllSearch removes the executable's folder and
-// the working folder from every later search.
+// Where the program's system libraries come from. Only kernel32, user32,
+// gdi32 and advapi32 are imported the ordinary way; the shell, COM and the
+// common controls and dialogs are delay-loaded at their first call, and the
+// multimedia library and GDI+ are loaded by name when first needed. Every
+// one of them, and every DLL they pull in, is taken from the system folder
+// alone: a file of the same name beside the installer (a downloads folder
+// holds whatever else was downloaded), in the working folder or in the
+// temporary folder is never loaded.
 #pragma once
 
 #include <windows.h>
 
-// Called first thing in the program entry.
+// Limits every later search for a DLL to the system folder and sends the
+// delay-loaded libraries there. Runs before the program's static
+// constructors, and again, harmlessly, first thing in the program entry.
 void RestrictDllSearch();
 
 // A function of a system library, or null when the library or the function
