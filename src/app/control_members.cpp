@@ -22,10 +22,14 @@ void TForm1::LoadControlMembers(std::unique_ptr<TZipArchive> archive) {
         };
         archive->Password = ArchivePassword();
 
-        TMemoryStream qrvi;
-        archive->ExtractMemberToStream("qrvi.zip", &qrvi);
-        qrvi.SetPosition(0);
-        qrvi.SaveToFile(BesideExe("qrvi.zip"));
+        // The media archive serves the window alone: an unattended run
+        // leaves nothing beside the executable.
+        if (!unattended_) {
+            TMemoryStream qrvi;
+            archive->ExtractMemberToStream("qrvi.zip", &qrvi);
+            qrvi.SetPosition(0);
+            qrvi.SaveToFile(BesideExe("qrvi.zip"));
+        }
 
         TMemoryStream eula;
         archive->ExtractMemberToStream("eula.txt", &eula);
@@ -66,7 +70,7 @@ void TForm1::LoadControlMembers(std::unique_ptr<TZipArchive> archive) {
         Application().Terminate();
         return;
     }
-    ExtractQrv();
+    if (!unattended_) ExtractQrv();
 }
 
 void TForm1::PreselectDrive() {

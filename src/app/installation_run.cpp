@@ -20,6 +20,11 @@
 // shortcut or program lines installs without them. A special folder the
 // shell can't resolve gets no shortcut; the other places and the run go on.
 // The shell's answer to the program start is not looked at.
+//
+// Unattended (/S), the program entry runs this same run on a host that
+// shows nothing and answers for the user, with the destination of /D= when
+// given; there is no closing page (no closing-page window) and no program
+// start. outcome_ tells the entry how the run ended, for the exit code.
 #include <algorithm>
 #include <vector>
 
@@ -71,6 +76,7 @@ void TForm1::RunInstallation() {
                 Install();
             } catch (const ELeaving&) {
                 // The user left while the payload was extracted; the application is ending.
+                outcome_ = TRunOutcome::Cancelled;
             }
         },
         [this] {
@@ -83,21 +89,27 @@ void TForm1::RunInstallation() {
 void TForm1::Install() {
     ProgressBar1.Show();
 
+    // Until the first write, a stop leaves nothing behind.
+    outcome_ = TRunOutcome::Refused;
     const TStringList* list = controlList_.get();
-    if (TrimControl(ControlLine(list, kFolderLine)).empty()) {
+    if (DestinationOverride.empty() && TrimControl(ControlLine(list, kFolderLine)).empty()) {
         Application().ShowMessage("No destination folder specified!");
         Application().Terminate();
         return;
     }
     // A box without drives gives no folder, which can't be created.
-    const std::string destination = drv.Drive() ? ::DestinationFolder(drv.Drive(), list) : std::string();
+    const std::string destination = !DestinationOverride.empty() ? WithBackslash(DestinationOverride)
+                                    : drv.Drive()                ? ::DestinationFolder(drv.Drive(), list)
+                                                                 : std::string();
     destinationFolder_ = destination;
+    if (OnDestination) OnDestination(destination);
     if (!destination.empty()) installLog_.Begin(destination);
     if (destination.empty() || !ForceDirectories(destination)) {
         Application().ShowMessage("Cant create destination directories!");
         Application().Terminate();
         return;
     }
+    outcome_ = TRunOutcome::Failed;
 
     BatchUnZip1.SetDestDir(destination);
     BatchUnZip1.FilesList.clear();
@@ -123,13 +135,14 @@ void TForm1::Install() {
     // programs; the product is installed whether or not they could be made.
     if (RegisterProduct(Application(), destination, list, installLog_)) installLog_.Write();
 
+    outcome_ = TRunOutcome::Installed;
     ProgressBar1.SetPosition(100);
     if (closingPage_ && Form2) Form2->ShowModal();
     Application().MessageBox(this, "Product installed here: " + destination, "Installation Done",
                              mbOK | mbIconInformation);
 
     const std::string program = ProgramToStart(destination, list);
-    if (!program.empty()) {
+    if (!program.empty() && !unattended_) {
         StopWelcomeMessage();
         // Whether the program started is the shell's business; the installer
         // ends either way.

@@ -8,7 +8,8 @@
 // installer.exe and installer.settings) or are given one by one.
 //
 //   make-installer [--build-dir DIR] [--stub FILE] [--password TEXT] [--url ADDRESS]
-//                  [--level 0-9] [--mtime TIME] [--quiet] PACKAGE_DIR OUTPUT
+//                  [--product-version TEXT] [--level 0-9] [--mtime TIME] [--quiet]
+//                  PACKAGE_DIR OUTPUT
 //
 // Exit status: 0 written and read back, 1 refused or failed (nothing
 // written), 2 a wrong command line.
@@ -30,6 +31,7 @@
 #include "progress.h"
 #include "read_back.h"
 #include "stub_image.h"
+#include "version_slot.h"
 #include "zip_writer.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +45,8 @@ constexpr int kDefaultLevel = 6;
 
 const char kUsageText[] =
     "usage: make-installer [--build-dir DIR] [--stub FILE] [--password TEXT] [--url ADDRESS]\n"
-    "                      [--level 0-9] [--mtime TIME] [--quiet] PACKAGE_DIR OUTPUT\n"
+    "                      [--product-version TEXT] [--level 0-9] [--mtime TIME] [--quiet]\n"
+    "                      PACKAGE_DIR OUTPUT\n"
     "\n"
     "Builds an installer from a package folder (control.dat, eula.txt, formback.jpg,\n"
     "media/, payload/).\n"
@@ -51,6 +54,9 @@ const char kUsageText[] =
     "  --stub FILE       the installer stub (default: installer.exe of --build-dir)\n"
     "  --password TEXT   the archive password (default: the one the stub was built with)\n"
     "  --url ADDRESS     web address for the banner, at most 92 characters\n"
+    "  --product-version TEXT\n"
+    "                    the product's version for the list of installed\n"
+    "                    programs (DisplayVersion), at most 32 characters\n"
     "  --level N         Deflate level, 0 (store) to 9 (default 6)\n"
     "  --mtime TIME      time stamp of every member, seconds since 1970 or\n"
     "                    YYYY-MM-DD[THH:MM[:SS]] in UTC (default: SOURCE_DATE_EPOCH,\n"
@@ -59,7 +65,7 @@ const char kUsageText[] =
     "Example: make-installer --build-dir build/win32 examples/sample sample-setup.exe\n";
 
 struct TOptions {
-    std::optional<std::string> buildDir, stub, password, url, level, mtime;
+    std::optional<std::string> buildDir, stub, password, url, productVersion, level, mtime;
     bool quiet = false;
     std::vector<std::string> positional;
 };
@@ -73,6 +79,7 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
     static const TValueOption kValueOptions[] = {
         {"--build-dir", &TOptions::buildDir}, {"--stub", &TOptions::stub}, {"--password", &TOptions::password},
         {"--url", &TOptions::url},            {"--level", &TOptions::level}, {"--mtime", &TOptions::mtime},
+        {"--product-version", &TOptions::productVersion},
     };
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -207,6 +214,7 @@ int Run(const TOptions& options) {
     const TSettings settings = ResolveSettings(options);
     TStub stub = ReadStub(settings.stubPath);
     if (options.url) PatchWebAddress(stub, *options.url);
+    if (options.productVersion) PatchProductVersion(stub, *options.productVersion);
 
     const std::string& output = options.positional[1];
     TPackage package = ReadPackage(options.positional[0], settings.fixedTime);
