@@ -78,7 +78,8 @@ void TRunLog::Dialog(const TDialog& dialog, int answer) {
     const uint32_t icon = dialog.Flags & kIconMask;
     const bool system = dialog.Kind == TDialogKind::System;
     const bool asked = system && (dialog.Flags & kButtonMask) != mbOK;
-    std::string text = dialog.Caption.empty() ? dialog.Text : dialog.Caption + ": " + dialog.Text;
+    // Only the system box's caption says more than its kind.
+    std::string text = system && !dialog.Caption.empty() ? dialog.Caption + ": " + dialog.Text : dialog.Text;
     if (asked) text += " -> " + AnswerName(answer);
     if (system && icon == mbIconQuestion) Line("question", text);
     else if (system && (icon == mbIconInformation || icon == 0)) Line("message", text);

@@ -2,9 +2,9 @@
 // event, each line the local time and what happened:
 //
 //   2026-12-18 12:00:01 start "C:\Downloads\setup.exe" /S /LOG=setup.log
-//   2026-12-18 12:00:01 destination c:\Quillon\Sample\
-//   2026-12-18 12:00:02 failure Not enough space on c:\ ...
-//   2026-12-18 12:00:02 message Installation Done: Product installed here: ...
+//   2026-12-18 12:00:01 destination FOLDER
+//   2026-12-18 12:00:02 failure This installer is damaged. Please download it again.
+//   2026-12-18 12:00:02 message Installation Done: Product installed here: FOLDER
 //   2026-12-18 12:00:02 outcome installed (exit code 0)
 //
 // Failures, questions and notes are the texts the window shows (or would

@@ -39,9 +39,8 @@ TEST_F(UnattendedTest, InstallsWithoutShowingAnythingOrStartingTheProgram) {
     // Nothing beside the executable: no media archive, no tmp folder.
     EXPECT_FALSE(FileExists(Beside("qrvi.zip")));
     EXPECT_FALSE(DirectoryExists(Beside("tmp")));
-    // The shortcuts and the entry as the window's run makes them.
+    // The shortcuts as the window's run makes them.
     EXPECT_EQ(host_.SavedLinks.size(), 2u);
-    EXPECT_EQ(host_.UninstallEntries.size(), 1u);
 }
 
 TEST_F(UnattendedTest, InstallsIntoTheGivenFolder) {

@@ -27,6 +27,9 @@ BOOL CALLBACK NoteWindow(HWND window, LPARAM context) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner != watch.ProcessId) return TRUE;
+    // A message-only window (COM's apartment window, say) is no window
+    // anybody sees: it has the message root, not the desktop, as parent.
+    if (GetAncestor(window, GA_PARENT) != GetDesktopWindow()) return TRUE;
     wchar_t className[256] = L"";
     wchar_t title[256] = L"";
     GetClassNameW(window, className, 256);
