@@ -483,6 +483,17 @@ silent)
     [ ! -e "$dest" ] || { echo "FAIL installed into the package's folder too" >&2; exit 1; }
     watched 'C:\Apps\My Tools\uninstall.exe' "/uninstall /S"
     expect_exit 0 "its uninstall.exe /uninstall /S"
+
+    # With its window, /LOG= tells the same events.
+    drive "start=$(windows_path "$installer")|/LOG=$(windows_path "$case_dir/window.log")" window \
+        scroll-to-max-less=0 click=Accept page click=Close page-closed "dialog=Product installed here: $d" ok exit
+    for line in "destination $d" "message Installation Done: Product installed here: $d" \
+        "outcome installed (exit code 0)"; do
+        grep -qF -- "$line" "$case_dir/window.log" || { echo "FAIL the window's log lacks: $line" >&2; exit 1; }
+    done
+    echo "ok   the window's run is logged too"
+    watched "${d}uninstall.exe" "/uninstall /S"
+    expect_exit 0 "uninstall.exe /uninstall /S after the window's run"
     ;;
 silent-refused)
     # Refused before anything is written, each with exit code 1 and no

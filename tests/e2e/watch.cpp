@@ -27,12 +27,15 @@ BOOL CALLBACK NoteWindow(HWND window, LPARAM context) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner != watch.ProcessId) return TRUE;
-    // A message-only window (COM's apartment window, say) is no window
-    // anybody sees: it has the message root, not the desktop, as parent.
+    // A message-only window is no window anybody sees: it has the message
+    // root, not the desktop, as parent. COM's apartment window is one on
+    // Windows; Wine makes it a hidden top-level window, so it is passed by
+    // by its class.
     if (GetAncestor(window, GA_PARENT) != GetDesktopWindow()) return TRUE;
     wchar_t className[256] = L"";
     wchar_t title[256] = L"";
     GetClassNameW(window, className, 256);
+    if (std::wstring(className) == L"OleMainThreadWndClass") return TRUE;
     GetWindowTextW(window, title, 256);
     watch.Seen.insert(std::wstring(className) + L"|" + title);
     return TRUE;
