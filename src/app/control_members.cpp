@@ -44,8 +44,12 @@ void TForm1::LoadControlMembers(std::unique_ptr<TZipArchive> archive) {
             ReportDamagedInstaller();
             return;
         }
-        MakeWorkFolder();
-        qrvi.SaveToFile(WorkFile("qrvi.zip"));
+        // The media archive serves the window alone: an unattended run
+        // makes no working folder.
+        if (!unattended_) {
+            MakeWorkFolder();
+            qrvi.SaveToFile(WorkFile("qrvi.zip"));
+        }
 
         Memo1.LoadFromStream(eula);
 
@@ -77,7 +81,7 @@ void TForm1::LoadControlMembers(std::unique_ptr<TZipArchive> archive) {
         Application().Terminate();
         return;
     }
-    ExtractQrv();
+    if (!unattended_) ExtractQrv();
 }
 
 void TForm1::PreselectDrive() {

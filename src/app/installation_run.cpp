@@ -33,6 +33,11 @@
 // shortcut or program lines installs without them. A special folder the
 // shell can't resolve gets no shortcut; the other places and the run go on.
 // The shell's answer to the program start is not looked at.
+//
+// Unattended (/S), the program entry runs this same run on a host that
+// shows nothing and answers for the user, with the destination of /D= when
+// given; there is no closing page (no closing-page window) and no program
+// start. outcome_ tells the entry how the run ended, for the exit code.
 #include <algorithm>
 #include <vector>
 
@@ -126,6 +131,9 @@ void TForm1::RunInstallation() {
             } catch (const ELeaving&) {
                 // The user left while the payload was extracted; the application is ending.
                 RollBack();
+                // Unattended, only a member that failed leaves, answered
+                // with Cancel: a failure rolled back, not a user's choice.
+                if (!unattended_) outcome_ = TRunOutcome::Cancelled;
             } catch (...) {
                 RollBack();
                 throw;
@@ -200,8 +208,10 @@ void TForm1::MemberFailed(const std::string& fileName, const std::string& reason
 void TForm1::Install() {
     ProgressBar1.Show();
 
+    // Until the first write, a stop leaves nothing behind.
+    outcome_ = TRunOutcome::Refused;
     const TStringList* list = controlList_.get();
-    if (TrimControl(ControlLine(list, kFolderLine)).empty()) {
+    if (DestinationOverride.empty() && TrimControl(ControlLine(list, kFolderLine)).empty()) {
         Application().ShowMessage("No destination folder specified!");
         Application().Terminate();
         return;
@@ -214,8 +224,11 @@ void TForm1::Install() {
         return;
     }
     // A box without drives gives no folder, which can't be created.
-    const std::string destination = drv.Drive() ? ::DestinationFolder(drv.Drive(), list) : std::string();
+    const std::string destination = !DestinationOverride.empty() ? WithBackslash(DestinationOverride)
+                                    : drv.Drive()                ? ::DestinationFolder(drv.Drive(), list)
+                                                                 : std::string();
     destinationFolder_ = destination;
+    if (OnDestination) OnDestination(destination);
     // Another product's install log is not taken over.
     if (const std::string defect =
             destination.empty() ? std::string() : ForeignLogDefect(Application(), destination, ProductDisplayName(list));
@@ -243,6 +256,7 @@ void TForm1::Install() {
         return;
     }
     // From here on the run is undone unless every member lands.
+    outcome_ = TRunOutcome::Failed;
     extracting_ = true;
     installLog_.Open();
     // The uninstaller first, so that whatever lands can be removed.
@@ -269,13 +283,14 @@ void TForm1::Install() {
     // installed whether or not it could be made.
     if (RegisterProduct(Application(), destination, list, installLog_, uninstallerBytes)) installLog_.Write();
 
+    outcome_ = TRunOutcome::Installed;
     ProgressBar1.SetPosition(100);
     if (closingPage_ && Form2) Form2->ShowModal();
     Application().MessageBox(this, "Product installed here: " + destination, "Installation Done",
                              mbOK | mbIconInformation);
 
     const std::string program = ProgramToStart(destination, list);
-    if (!program.empty()) {
+    if (!program.empty() && !unattended_) {
         StopWelcomeMessage();
         // Whether the program started is the shell's business; the installer
         // ends either way.

@@ -63,7 +63,7 @@ const TControlDesign* DesignOf(const std::string& name) {
 
 }  // namespace
 
-TForm1::TForm1(TApplication& application)
+TForm1::TForm1(TApplication& application, bool unattended)
     : TForm(application, "Form1"),
       Image1(*this, "Image1"),
       SpeedButton1(*this, "SpeedButton1"),
@@ -83,7 +83,8 @@ TForm1::TForm1(TApplication& application)
       MediaPlayer1(*this, "MediaPlayer1"),
       drv(*this, "drv"),
       ShortcutLink1(*this),
-      imgio(application) {
+      imgio(application),
+      unattended_(unattended) {
     LayOut();
     Connect();
 }

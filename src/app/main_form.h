@@ -8,6 +8,7 @@
 // installation_run.cpp installs the package when the user accepts.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,9 +19,21 @@
 #include "platform/string_list.h"
 #include "platform/toolkit/toolkit.h"
 
+// How an installation run ended, for the exit code of an unattended run.
+enum class TRunOutcome {
+    NotRun,     // no run was started (start-up refused, or the user left)
+    Refused,    // the run stopped before it wrote anything
+    Cancelled,  // the user left while the payload was extracted
+    Failed,     // the run stopped after writing (what it wrote is taken back)
+    Installed,
+};
+
 class TForm1 : public TForm {
 public:
-    explicit TForm1(TApplication& application);
+    // Unattended: the window is for nobody. Start-up writes nothing beside
+    // the executable and plays no welcome message, and the run shows no
+    // closing page and starts no program.
+    explicit TForm1(TApplication& application, bool unattended = false);
     ~TForm1() override;
 
     // Lines the agreement view shows at once: the scroll bar's range covers
@@ -75,8 +88,14 @@ public:
     void OpenWebsite(TObject& Sender);
     void btnreplayClick(TObject& Sender);
 
-    // The installation run, started by "Accept".
+    // The installation run, started by "Accept" or, unattended, by the
+    // program entry.
     void RunInstallation();
+    // Told the destination folder once the run has it.
+    std::function<void(const std::string& destination)> OnDestination;
+    // Unattended: the folder to install into instead of the package's own.
+    std::string DestinationOverride;
+    TRunOutcome Outcome() const { return outcome_; }
     void BatchUnZip1StartUnZip(TBatchUnZip& Sender, int FileIndex, std::string& FName, bool& Skip);
     void BatchUnZip1TotalPercentDone(TBatchUnZip& Sender, int Percent);
     void BatchUnZip1SkippingFile(TBatchUnZip& Sender, TSkipReason Reason, const std::string& FName, bool& Retry);
@@ -149,6 +168,8 @@ private:
     bool closingPage_ = false;
     bool installing_ = false;
     bool extracting_ = false;
+    bool unattended_ = false;
+    TRunOutcome outcome_ = TRunOutcome::NotRun;
     bool qrviPresent_ = false;
     bool eulaPresent_ = false;
     bool formbackPresent_ = false;

@@ -5,6 +5,7 @@
 // and two products in two places keep one each.
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <exception>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/build_settings.h"
 #include "app/control_file.h"
 #include "app/product_ownership.h"
+#include "app/product_version.h"
 #include "app/uninstaller.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
@@ -26,6 +28,16 @@ std::string EntryKey(const std::string& destination) {
     for (char& c : key)
         if (c == '\\') c = '/';
     return key;
+}
+
+// Today's local date as YYYYMMDD, as the list of installed programs shows
+// an installation date.
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    char text[12] = "";
+    if (local) std::strftime(text, sizeof text, "%Y%m%d", local);
+    return text;
 }
 
 }  // namespace
@@ -54,16 +66,23 @@ bool RegisterProduct(TApplication& application, const std::string& destination, 
     const std::string icon = ShortcutsWanted(control) ? ShortcutIconLocation(folder, control) : std::string();
     // The log lists the uninstaller with the payload.
     const uint64_t kilobytes = (log.InstalledBytes() + 1023) / 1024;
-    const std::vector<TRegistryValue> values = {
+    const std::string uninstall = "\"" + uninstaller + "\" " + kUninstallSwitch;
+    std::vector<TRegistryValue> values = {
         {"DisplayName", name, {}},
         {"InstallLocation", folder, {}},
-        {"UninstallString", "\"" + uninstaller + "\" " + kUninstallSwitch, {}},
+        {"UninstallString", uninstall, {}},
+        // What deployment tools and package managers run to remove it unattended.
+        {"QuietUninstallString", uninstall + " /S", {}},
         {"DisplayIcon", icon.empty() ? uninstaller : icon, {}},
         {"Publisher", SiteName(), {}},
+        {"InstallDate", Today(), {}},
         {"EstimatedSize", {}, static_cast<uint32_t>(std::min<uint64_t>(kilobytes, UINT32_MAX))},
         {"NoModify", {}, 1u},
         {"NoRepair", {}, 1u},
     };
+    // Only a packer given a version writes one; none is better than a made-up one.
+    if (const std::string version = ProductVersion(); !version.empty())
+        values.insert(values.begin() + 1, {"DisplayVersion", version, {}});
     const std::string key = EntryKey(folder);
     if (!application.Host().WriteUninstallEntry(key, values)) return false;
     log.NoteRegistration(key);

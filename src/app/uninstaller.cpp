@@ -38,8 +38,9 @@ std::optional<std::string> ReadLog(const std::string& folder) {
     }
 }
 
-void ReportNoLog(TApplication& application, const std::string& folder) {
+int ReportNoLog(TApplication& application, const std::string& folder) {
     application.ShowError("There is nothing to remove: " + folder + " holds no " + kInstallLogName + ".");
+    return kExitRefused;
 }
 
 std::optional<std::string> Registration(const TParsedLog& log) {
@@ -64,9 +65,14 @@ std::vector<std::string> ShortcutFolders(TApplication& application) {
     return folders;
 }
 
+int RemoveProduct(TApplication& application, const std::string& folder, bool keepSelf);
+
 // The first start: asks, then starts a copy of this program in the
-// temporary folder with the product's folder, and ends.
-void AskAndHandOver(TApplication& application) {
+// temporary folder with the product's folder, and ends. Unattended, nobody
+// looks at the copy's outcome, and a deployment tool reads this program's
+// exit code once it ends: this start removes the product itself, all but
+// its own file and the log, and leaves those and the folder to the copy.
+int AskAndHandOver(TApplication& application, bool unattended) {
     const std::string folder = WithBackslash(FolderOf(application.ExeName()));
     const std::optional<std::string> text = ReadLog(folder);
     if (!text) return ReportNoLog(application, folder);
@@ -74,14 +80,16 @@ void AskAndHandOver(TApplication& application) {
     const std::string name = ProductName(application, log, folder);
     if (application.MessageBox(nullptr, "Remove " + name + " from " + folder + "?", kCaption,
                                mbYesNo | mbIconQuestion) != idYes)
-        return;
+        return kExitRefused;
+    const int removal = unattended ? RemoveProduct(application, folder, true) : kExitDone;
 
     std::vector<uint8_t> program;
     try {
         TFileStream exe(application.ExeName(), fmOpenRead | fmShareDenyNone);
         program = BareProgramImage(exe);
     } catch (const std::exception& error) {
-        return application.ShowError(error.what());
+        application.ShowError(error.what());
+        return unattended ? kExitFailed : kExitRefused;
     }
     // In a new folder of its own below the temporary folder, named so that no
     // one can make it first: DLLs someone placed in the temporary folder
@@ -94,14 +102,16 @@ void AskAndHandOver(TApplication& application) {
             TFileStream out(copy, fmCreate);
             out.WriteBuffer(program.data(), static_cast<int32_t>(program.size()));
         } catch (const std::exception&) {
-            return application.ShowError("The uninstaller could not write its copy in " + own + ".");
+            application.ShowError("The uninstaller could not write its copy in " + own + ".");
+            return unattended ? kExitFailed : kExitRefused;
         }
         // Quoted without the trailing backslash, which would escape the quote.
-        const std::string parameters = std::string(kUninstallSwitch) + " \"" +
+        const std::string parameters = std::string(kUninstallSwitch) + (unattended ? " /S" : "") + " \"" +
                                        folder.substr(0, folder.size() - 1) + "\"";
-        if (application.Host().ShellOpen(nullptr, copy, parameters, own, swShow) > 32) return;
+        if (application.Host().ShellOpen(nullptr, copy, parameters, own, swShow) > 32) return removal;
     }
     application.ShowError("The uninstaller could not start its copy in " + temporary + ".");
+    return unattended ? kExitFailed : kExitRefused;
 }
 
 // Removes the file, read-only or not; true when it is gone.
@@ -112,8 +122,9 @@ bool RemoveListedFile(const std::string& path) {
     return RemoveFile(path);
 }
 
-// The copy: removes what the log lists in folder and reports.
-void RemoveProduct(TApplication& application, const std::string& folder) {
+// The copy: removes what the log lists in folder and reports. keepSelf: the
+// unattended first start, which leaves its own file and the log to its copy.
+int RemoveProduct(TApplication& application, const std::string& folder, bool keepSelf) {
     const std::optional<std::string> text = ReadLog(folder);
     if (!text) return ReportNoLog(application, folder);
     TParsedLog log = ParseInstallLog(*text, ShortcutFolders(application));
@@ -121,7 +132,7 @@ void RemoveProduct(TApplication& application, const std::string& folder) {
 
     // The first start ends once this copy runs; until then its file is held.
     const std::string uninstaller = folder + kUninstallerName;
-    for (int step = 0; step < kWaitSteps && !RemoveListedFile(uninstaller); ++step)
+    for (int step = 0; !keepSelf && step < kWaitSteps && !RemoveListedFile(uninstaller); ++step)
         application.Host().Pause(kWaitStepMs);
 
     std::vector<std::string> kept;
@@ -146,8 +157,10 @@ void RemoveProduct(TApplication& application, const std::string& folder) {
         if (!RemoveListedFile(folder + entry.Path) || !RenameFile(folder + entry.Aside, folder + entry.Path))
             kept.push_back(folder + entry.Path);
     }
-    remove(uninstaller);
-    remove(folder + kInstallLogName);
+    if (!keepSelf) {
+        remove(uninstaller);
+        remove(folder + kInstallLogName);
+    }
     // The log lists a folder before the folders inside it; a folder that
     // still holds something (a file the user added) stays.
     for (auto entry = log.Entries.rbegin(); entry != log.Entries.rend(); ++entry)
@@ -184,8 +197,11 @@ void RemoveProduct(TApplication& application, const std::string& folder) {
     // may do it at the next start (it refuses unless the user is an
     // administrator), and the temporary folder is the user's to clear
     // otherwise.
-    RemoveFileAtRestart(application.ExeName());
-    RemoveFileAtRestart(FolderOf(application.ExeName()));
+    if (!keepSelf) {
+        RemoveFileAtRestart(application.ExeName());
+        RemoveFileAtRestart(FolderOf(application.ExeName()));
+    }
+    return clean ? kExitDone : kExitFailed;
 }
 
 }  // namespace
@@ -201,8 +217,8 @@ TUninstallCommand ReadUninstallCommand(const std::string& commandLine) {
     return {true, rest.empty() ? std::string() : WithBackslash(rest)};
 }
 
-void RunUninstaller(TApplication& application, const TUninstallCommand& command) {
-    if (!command.Given) return;
-    if (command.Folder.empty()) AskAndHandOver(application);
-    else RemoveProduct(application, command.Folder);
+int RunUninstaller(TApplication& application, const TUninstallCommand& command, bool unattended) {
+    if (!command.Given) return kExitRefused;
+    if (command.Folder.empty()) return AskAndHandOver(application, unattended);
+    return RemoveProduct(application, command.Folder, false);
 }

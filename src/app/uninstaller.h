@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/exit_codes.h"
 #include "app/install_log.h"
 #include "platform/string_list.h"
 #include "platform/toolkit/toolkit.h"
@@ -43,5 +44,9 @@ struct TUninstallCommand {
 };
 TUninstallCommand ReadUninstallCommand(const std::string& commandLine);
 
-// Runs the uninstaller through the application's dialogs.
-void RunUninstaller(TApplication& application, const TUninstallCommand& command);
+// Runs the uninstaller through the application's dialogs; its exit code
+// (exit_codes.h): nothing to remove or not confirmed, refused; something
+// left that should have gone, failed. Unattended ("/uninstall /S"), the
+// first start removes the product before it hands over, and its copy is
+// started unattended too.
+int RunUninstaller(TApplication& application, const TUninstallCommand& command, bool unattended = false);

@@ -7,7 +7,9 @@
 
 #include "app/bare_program.h"
 #include "app/installer_fixture.h"
+#include "app/command_line.h"
 #include "app/uninstaller.h"
+#include "platform/toolkit/observed_host.h"
 
 namespace {
 
@@ -148,6 +150,10 @@ TEST_F(UninstallerTest, InstallationRunRegistersTheProduct) {
     EXPECT_EQ(Text(values, "DisplayName"), "Sample");
     EXPECT_EQ(Text(values, "InstallLocation"), destination);
     EXPECT_EQ(Text(values, "UninstallString"), "\"" + destination + "uninstall.exe\" /uninstall");
+    EXPECT_EQ(Text(values, "QuietUninstallString"), "\"" + destination + "uninstall.exe\" /uninstall /S");
+    const std::string date = Text(values, "InstallDate").value_or("");
+    EXPECT_TRUE(date.size() == 8 && date.find_first_not_of("0123456789") == std::string::npos) << date;
+    EXPECT_EQ(Text(values, "DisplayVersion"), std::nullopt) << "a stub whose version slot is empty";
     EXPECT_EQ(Text(values, "DisplayIcon"), destination + "app.ico");
     EXPECT_EQ(Text(values, "Publisher"), SiteName());
     EXPECT_EQ(Number(values, "EstimatedSize"), 2u) << "1 KiB of uninstaller and some bytes, rounded up";
@@ -236,6 +242,39 @@ TEST_F(UninstallerTest, ReinstalledProductGoesWhole) {
     RunAs(TemporaryFolder() + "uninstall.exe", "/uninstall \"" + destination + "\"");
     EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Sample has been removed."});
     EXPECT_FALSE(DirectoryExists(destination));
+}
+
+// "/uninstall /S": nothing is shown; the first start removes the product
+// itself, so that its exit code tells the outcome, and leaves its own file
+// and the log to its copy, started unattended too.
+TEST_F(UninstallerTest, UnattendedRemovalShowsNothingAndTellsItsOutcome) {
+    const std::string destination =
+        Install("quiet-removed", {Sealed("readme.txt", "new"), Sealed("docs\\guide.txt", "new")});
+    std::vector<std::string> told;
+    TUnattendedHost unattended(host_, [&told](const TDialog& dialog, int) { told.push_back(dialog.Text); });
+    auto runUnattended = [&](const std::string& exe, const std::string& commandLine) {
+        host_.ExecutablePath = exe;
+        host_.Dialogs.clear();
+        TApplication application(unattended);
+        return RunUninstaller(application, ParseCommandLine(commandLine).Uninstall, true);
+    };
+
+    EXPECT_EQ(runUnattended(destination + kUninstallerName, "/uninstall /S"), kExitDone);
+    EXPECT_FALSE(FileExists(destination + "readme.txt"));
+    EXPECT_TRUE(host_.UninstallEntries.empty());
+    EXPECT_TRUE(FileExists(destination + kUninstallerName));
+    ASSERT_FALSE(host_.ShellCalls.empty());
+    const TShellCall handOver = host_.ShellCalls.back();
+    EXPECT_EQ(handOver.Parameters, "/uninstall /S \"" + destination.substr(0, destination.size() - 1) + "\"");
+
+    EXPECT_EQ(runUnattended(handOver.File, handOver.Parameters), kExitDone);
+    EXPECT_FALSE(DirectoryExists(destination));
+    EXPECT_EQ(host_.Dialogs, std::vector<TDialog>{});
+    EXPECT_EQ(told, (std::vector<std::string>{"Remove Sample from " + destination + "?", "Sample has been removed.",
+                                              destination + " has been removed."}));
+
+    // Nothing to remove: refused.
+    EXPECT_EQ(runUnattended(destination + kUninstallerName, "/uninstall /S"), kExitRefused);
 }
 
 TEST_F(UninstallerTest, AnsweringNoRemovesNothing) {

@@ -10,7 +10,7 @@
 #   ARCH       its width, win32 or win64 (which Wine runs it)
 #   CASE       prefix | bare | no-control | damaged | sample | sample-steps | signed | install |
 #              program | closing | closing-box | uninstall | glued | zip64 | full-disk | rollback |
-#              planted
+#              planted | silent | silent-refused | silent-full
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 # The installing cases write into that prefix's drive C and user folders;
 # Wine's menu builder is kept out, so shortcuts stay inside the prefix.
@@ -120,6 +120,29 @@ data[at:at + 8] = bytes(8)
 open(path, "wb").write(data)
 PY
 }
+
+# Runs a program with its command line under the watcher, which lists every
+# window the program's process makes; fails when there was one. Sets
+# exit_code to the program's.
+watched() {
+    local out=$work/watch.txt
+    wine "$build/tests/e2e_watch.exe" "$@" 2>/dev/null | tr -d '\r' >"$out"
+    if grep '^window ' "$out"; then
+        echo "FAIL a window was made: $*" >&2
+        exit 1
+    fi
+    exit_code=$(sed -n 's/^exit //p' "$out")
+    [ -n "$exit_code" ] || { echo "FAIL the program did not run: $*" >&2; exit 1; }
+}
+
+# expect_exit CODE WHAT: the last watched run ended with CODE.
+expect_exit() {
+    [ "$exit_code" = "$1" ] || { echo "FAIL $2: exit code $exit_code, not $1" >&2; exit 1; }
+    echo "ok   $2: exit code $1, no window"
+}
+
+uninstall_root='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+entries() { wine reg query "$uninstall_root" /s 2>/dev/null | tr -d '\r' || true; }
 
 # Removes the shortcuts of that name from the prefix's user folders.
 remove_links() {
@@ -337,8 +360,6 @@ uninstall)
     name="Quillon Sample Readme"
     product="Quillon Sample Tools 1.0"
     d='c:\Quillon\Sample\'
-    uninstall_root='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
-    entries() { wine reg query "$uninstall_root" /s 2>/dev/null | tr -d '\r' || true; }
     for round in with-user-file without; do
         rm -rf "$WINEPREFIX/drive_c/Quillon"
         remove_links "$name"
@@ -538,6 +559,112 @@ rollback)
         "dialog=$d has been removed." ok exit
     [ "$(snapshot)" = "$before" ] || { echo "FAIL the uninstaller left:" >&2; snapshot >&2; exit 1; }
     echo "ok   killed half-way: the uninstaller left the folder as it was"
+silent)
+    # setup.exe /S installs the sample into its own destination without a
+    # window, the licence taken as accepted, and writes nothing beside
+    # itself; /LOG= tells what happened. Its entry carries what package
+    # managers read, and "uninstall.exe /uninstall /S" removes it again
+    # without a window. /D= puts it elsewhere, blanks and all.
+    pack --build-dir "$build" --product-version 1.0.3 "$source_dir/examples/sample" "$installer"
+    dest=$WINEPREFIX/drive_c/Quillon/Sample
+    product="Quillon Sample Tools 1.0"
+    d='c:\Quillon\Sample\'
+    rm -rf "$WINEPREFIX/drive_c/Quillon" "$WINEPREFIX/drive_c/Apps"
+    remove_links "Quillon Sample Readme"
+    watched "$(windows_path "$installer")" "/S /LOG=$(windows_path "$case_dir/setup.log")"
+    expect_exit 0 "/S"
+    for file in readme.txt quillon.ico data/settings.ini docs/guide.txt; do
+        cmp "$source_dir/examples/sample/payload/$file" "$dest/$file"
+    done
+    left=$(cd "$case_dir" && ls | tr '\n' ' ')
+    [ "$left" = "setup.exe setup.log " ] || { echo "FAIL beside the installer: $left" >&2; exit 1; }
+    tr -d '\r' <"$case_dir/setup.log" | cut -d' ' -f3- >"$case_dir/events.txt"
+    cat "$case_dir/events.txt"
+    for line in "start \"$(windows_path "$installer")\" /S /LOG=" "destination $d" \
+        "message Installation Done: Product installed here: $d" "outcome installed (exit code 0)"; do
+        grep -qF -- "$line" "$case_dir/events.txt" || { echo "FAIL the log lacks: $line" >&2; exit 1; }
+    done
+    echo "ok   the payload is in place, byte for byte, and the log tells it"
+    entries >"$work/entries.txt"
+    for value in "QuietUninstallString    REG_SZ    \"${d}uninstall.exe\" /uninstall /S" \
+        "DisplayVersion    REG_SZ    1.0.3" "InstallDate    REG_SZ    $(date +%Y%m%d)" "NoRepair    REG_DWORD    0x1"; do
+        grep -qF -- "$value" "$work/entries.txt" || {
+            echo "FAIL the entry lacks: $value" >&2
+            cat "$work/entries.txt" >&2
+            exit 1
+        }
+    done
+    echo "ok   the entry carries QuietUninstallString, DisplayVersion and InstallDate"
+
+    watched "${d}uninstall.exe" "/uninstall /S"
+    expect_exit 0 "uninstall.exe /uninstall /S"
+    if entries | grep -qF "$product"; then
+        echo "FAIL the product's entry is left" >&2
+        exit 1
+    fi
+    # The uninstaller's own file and the folder go with its copy, which
+    # waits for the first start to end.
+    for _ in $(seq 50); do
+        [ -e "$dest" ] || break
+        sleep 0.2
+    done
+    [ ! -e "$dest" ] || { echo "FAIL left behind: $(find "$dest")" >&2; exit 1; }
+    echo "ok   removed, the entry too"
+
+    watched "$(windows_path "$installer")" '/S /D=C:\Apps\My Tools'
+    expect_exit 0 "/S /D=C:\Apps\My Tools"
+    cmp "$source_dir/examples/sample/payload/readme.txt" "$WINEPREFIX/drive_c/Apps/My Tools/readme.txt"
+    [ ! -e "$dest" ] || { echo "FAIL installed into the package's folder too" >&2; exit 1; }
+    watched 'C:\Apps\My Tools\uninstall.exe' "/uninstall /S"
+    expect_exit 0 "its uninstall.exe /uninstall /S"
+
+    # With its window, /LOG= tells the same events.
+    drive "start=$(windows_path "$installer")|/LOG=$(windows_path "$case_dir/window.log")" window \
+        scroll-to-max-less=0 click=Accept page click=Close page-closed "dialog=Product installed here: $d" ok exit
+    for line in "destination $d" "message Installation Done: Product installed here: $d" \
+        "outcome installed (exit code 0)"; do
+        grep -qF -- "$line" "$case_dir/window.log" || { echo "FAIL the window's log lacks: $line" >&2; exit 1; }
+    done
+    echo "ok   the window's run is logged too"
+    watched "${d}uninstall.exe" "/uninstall /S"
+    expect_exit 0 "uninstall.exe /uninstall /S after the window's run"
+    ;;
+silent-refused)
+    # Refused before anything is written, each with exit code 1 and no
+    # window: a damaged installer (told in the log), a switch it does not
+    # know, and the usage asked for.
+    pack --build-dir "$build" "$source_dir/examples/sample" "$installer"
+    damage_member "$installer" readme.txt
+    rm -rf "$WINEPREFIX/drive_c/Quillon"
+    watched "$(windows_path "$installer")" "/S /LOG=$(windows_path "$case_dir/setup.log")"
+    expect_exit 1 "/S, damaged"
+    grep -qF "failure This installer is damaged. Please download it again." "$case_dir/setup.log" ||
+        { cat "$case_dir/setup.log"; echo "FAIL the log lacks the damage" >&2; exit 1; }
+    grep -qF "outcome not installed (exit code 1)" "$case_dir/setup.log" ||
+        { echo "FAIL the log lacks the outcome" >&2; exit 1; }
+    for arguments in "/S /silent" "/S /?" "/S /d=C:\Apps"; do
+        watched "$(windows_path "$installer")" "$arguments"
+        expect_exit 1 "$arguments"
+    done
+    [ ! -e "$WINEPREFIX/drive_c/Quillon" ] || { echo "FAIL the destination folder was made" >&2; exit 1; }
+    left=$(cd "$case_dir" && ls | tr '\n' ' ')
+    [ "$left" = "setup.exe setup.log " ] || { echo "FAIL beside the installer: $left" >&2; exit 1; }
+    ;;
+silent-full)
+    # A destination drive too small for the payload: a 1 MiB tmpfs linked as
+    # drive T: of the prefix. /S refuses with exit code 1 before it writes.
+    copy_sample "$case_dir/package"
+    head -c 4M /dev/urandom >"$case_dir/package/payload/bulk.bin"
+    pack --build-dir "$build" "$case_dir/package" "$installer"
+    mount_point=$case_dir/small
+    mkdir -p "$mount_point"
+    mount -t tmpfs -o size=1m tmpfs "$mount_point"
+    trap 'umount "$mount_point"; rm -f "$WINEPREFIX/dosdevices/t:"' EXIT
+    ln -sfn "$mount_point" "$WINEPREFIX/dosdevices/t:"
+    watched "$(windows_path "$installer")" "/S /LOG=$(windows_path "$case_dir/setup.log") /D=T:\Sample"
+    cat "$case_dir/setup.log"
+    expect_exit 1 "/S into a drive too small"
+    [ -z "$(ls -A "$mount_point")" ] || { echo "FAIL written: $(find "$mount_point")" >&2; exit 1; }
     ;;
 *)
     echo "unknown case $case_name" >&2

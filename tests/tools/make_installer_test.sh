@@ -33,7 +33,7 @@ if [ -z "$stub" ]; then
     password='S3cret pw'
     slot='THE_URL:http://www.built.example/'
     { printf 'MZ'; head -c 200 /dev/zero; printf '%s' "$slot"; head -c $((100 - ${#slot})) /dev/zero
-      printf 'rest of the stub'; verifier 0123456789abcdef "$password"; head -c 8 /dev/zero; } >"$stub"
+      printf 'THE_VER:'; head -c 32 /dev/zero; printf 'rest of the stub'; verifier 0123456789abcdef "$password"; head -c 8 /dev/zero; } >"$stub"
 else
     password=$(sed -n 's/^password=//p' "$(dirname "$stub")/installer.settings")
 fi
@@ -65,6 +65,11 @@ make_package() {
     touch -d '2021-03-04 05:06:08' pkg/payload/readme.txt pkg/payload/docs/guide.txt
     touch -d '1999-12-31 23:59:58' pkg/payload/bin/tool.exe
     touch -d '1975-06-01 12:00:00' pkg/payload/docs/empty.txt
+}
+slot_version() {
+    local at
+    at=$(grep -abo 'THE_VER:' "$1" | head -1 | cut -d: -f1)
+    dd if="$1" bs=1 skip=$((at + 8)) count=32 status=none | tr -d '\0'
 }
 slot_address() {
     local at
@@ -186,6 +191,16 @@ pack --build-dir build --url "http://b.example/" pkg out.exe >log 2>&1 &&
     [ "$(slot_address out.exe)" = "http://b.example/" ] &&
     pass "a shorter address replaces a longer one whole" || fail "short address: $(slot_address out.exe)"
 
+# ---- The product-version slot -------------------------------------------------------------
+version32=$(printf '1.%.0s' $(seq 1 15))99
+pack --build-dir build --product-version "$version32" pkg out.exe >log 2>&1 &&
+    [ "$(slot_version out.exe)" = "$version32" ] &&
+    pass "a 32-character product version fills its slot" || fail "32 characters: $(cat log) $(slot_version out.exe)"
+pack --build-dir build --product-version 2.0 pkg out.exe >log 2>&1 && [ "$(slot_version out.exe)" = 2.0 ] &&
+    pass "a shorter version replaces a longer one whole" || fail "short version: $(slot_version out.exe)"
+# A stub from before the slot, with the web-address slot alone.
+{ printf 'MZ'; head -c 200 /dev/zero; printf 'THE_URL:http://www.built.example/'; head -c 67 /dev/zero; } >older.exe
+
 # ---- Warnings: lines the installer passes over ------------------------------------------
 warnings=(
     "lines after the tenth|printf 'x\r\n' >>pkg/control.dat|ignores those after line 10"
@@ -216,6 +231,8 @@ refusals=(
     "a banner address with a quotation mark|url=http://a.example/\" --x|not an http://"
     "goto.txt naming a program|printf 'c:\\\\windows\\\\notepad.exe\r\n' >pkg/media/goto.txt|media/goto.txt: the first line"
     "a stub without a slot|stub=plain|no THE_URL: slot"
+    "a 33-character product version|version=${version32}9|at most 32"
+    "a stub older than the version slot|version=1.0 stub=older|no THE_VER: slot"
     "a stub that carries an archive|stub=packed|carries an archive already"
     "a payload file named like a control member|echo x >pkg/payload/EULA.TXT|would take the place"
     "formback.jpg that is no JPEG|echo x >pkg/formback.jpg|not a JPEG"
@@ -251,6 +268,8 @@ for row in "${refusals[@]}"; do
     settings=*) printf 'password=%s\n' "${change#settings=}" >build/installer.settings ;;
     stub=unverified) args+=(--stub unverified.exe) ;;
     url=*) args+=(--url "${change#url=}") ;;
+    "version=1.0 stub=older") args+=(--product-version 1.0 --stub older.exe) ;;
+    version=*) args+=(--product-version "${change#version=}") ;;
     stub=plain) args+=(--stub plain.exe) ;;
     stub=packed) args+=(--stub first.exe) ;;
     password=*) args+=(--password "${change#password=}") ;;

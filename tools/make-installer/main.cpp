@@ -8,7 +8,7 @@
 // installer.exe and installer.settings) or are given one by one.
 //
 //   make-installer [--build-dir DIR] [--stub FILE] [--password TEXT] [--url ADDRESS]
-//                  [--method lzma|deflate] [--level 0-9] [--mtime TIME] [--quiet]
+//                  [--method lzma|deflate] [--product-version TEXT] [--level 0-9] [--mtime TIME] [--quiet]
 //                  PACKAGE_DIR OUTPUT
 //
 // Exit status: 0 written and read back, 1 refused or failed (nothing
@@ -32,6 +32,7 @@
 #include "progress.h"
 #include "read_back.h"
 #include "stub_image.h"
+#include "version_slot.h"
 #include "zip_writer.h"
 
 namespace fs = std::filesystem;
@@ -45,7 +46,7 @@ constexpr int kDefaultLevel = 6;
 
 const char kUsageText[] =
     "usage: make-installer [--build-dir DIR] [--stub FILE] [--password TEXT] [--url ADDRESS]\n"
-    "                      [--method lzma|deflate] [--level 0-9] [--mtime TIME] [--quiet]\n"
+    "                      [--method lzma|deflate] [--product-version TEXT] [--level 0-9] [--mtime TIME] [--quiet]\n"
     "                      PACKAGE_DIR OUTPUT\n"
     "\n"
     "Builds an installer from a package folder (control.dat, eula.txt, formback.jpg,\n"
@@ -56,6 +57,9 @@ const char kUsageText[] =
     "                    (default: the one installer.settings of --build-dir names)\n"
     "  --url ADDRESS     web address for the banner, at most 92 characters\n"
     "  --method NAME     lzma or deflate (default: lzma where this packer has it)\n"
+    "  --product-version TEXT\n"
+    "                    the product's version for the list of installed\n"
+    "                    programs (DisplayVersion), at most 32 characters\n"
     "  --level N         compression level, 0 (store) to 9 (default 6)\n"
     "  --mtime TIME      time stamp of every member, seconds since 1970 or\n"
     "                    YYYY-MM-DD[THH:MM[:SS]] in UTC (default: SOURCE_DATE_EPOCH,\n"
@@ -64,7 +68,7 @@ const char kUsageText[] =
     "Example: make-installer --build-dir build/win32 examples/sample sample-setup.exe\n";
 
 struct TOptions {
-    std::optional<std::string> buildDir, stub, password, url, method, level, mtime;
+    std::optional<std::string> buildDir, stub, password, url, method, productVersion, level, mtime;
     bool quiet = false;
     std::vector<std::string> positional;
 };
@@ -79,6 +83,7 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
         {"--build-dir", &TOptions::buildDir}, {"--stub", &TOptions::stub}, {"--password", &TOptions::password},
         {"--url", &TOptions::url},            {"--level", &TOptions::level}, {"--mtime", &TOptions::mtime},
         {"--method", &TOptions::method},
+        {"--product-version", &TOptions::productVersion},
     };
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -232,6 +237,7 @@ int Run(const TOptions& options) {
                          " was built with; its installer could not open the archive (give the stub's password, or "
                          "rebuild the stub with -DSTUB_ARCHIVE_PASSWORD)");
     if (options.url) PatchWebAddress(stub, *options.url);
+    if (options.productVersion) PatchProductVersion(stub, *options.productVersion);
 
     const std::string& output = options.positional[1];
     TPackage package = ReadPackage(options.positional[0], settings.fixedTime);
