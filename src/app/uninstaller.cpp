@@ -148,7 +148,9 @@ int RemoveProduct(TApplication& application, const std::string& folder, bool kee
         return true;
     };
     for (const TLogEntry& entry : log.Entries)
-        if (entry.Kind == TLogEntryKind::File && !behindLink(folder + entry.Path)) remove(folder + entry.Path);
+        if (entry.Kind == TLogEntryKind::File && !(keepSelf && folder + entry.Path == uninstaller) &&
+            !behindLink(folder + entry.Path))
+            remove(folder + entry.Path);
     // An installation that never ended kept the files it replaced aside:
     // they go back in their places. A copy that was never made leaves the
     // file as it is.

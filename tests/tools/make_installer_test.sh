@@ -199,7 +199,7 @@ pack --build-dir build --product-version "$version32" pkg out.exe >log 2>&1 &&
 pack --build-dir build --product-version 2.0 pkg out.exe >log 2>&1 && [ "$(slot_version out.exe)" = 2.0 ] &&
     pass "a shorter version replaces a longer one whole" || fail "short version: $(slot_version out.exe)"
 # A stub from before the slot, with the web-address slot alone.
-{ printf 'MZ'; head -c 200 /dev/zero; printf 'THE_URL:http://www.built.example/'; head -c 67 /dev/zero; } >older.exe
+{ printf 'MZ'; head -c 200 /dev/zero; printf 'THE_URL:http://www.built.example/'; head -c 67 /dev/zero; verifier 0123456789abcdef "$password"; head -c 8 /dev/zero; } >older.exe
 
 # ---- Warnings: lines the installer passes over ------------------------------------------
 warnings=(
