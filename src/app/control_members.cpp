@@ -8,6 +8,8 @@
 #include "app/control_file.h"
 #include "app/main_form.h"
 #include "archive/catalogue/decode_member.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
 
 void TForm1::UnzipHelper(TZipArchive& archive, TZipItem& item, TStream* stream) {
     ::UnzipHelper(archive, item, stream);
@@ -29,14 +31,12 @@ void TForm1::LoadControlMembers(std::unique_ptr<TZipArchive> archive) {
 
         TMemoryStream eula;
         archive->ExtractMemberToStream("eula.txt", &eula);
-        eula.SetPosition(0);
-        Memo1.LoadFromStream(eula);
+        Memo1.SetText(DistributorText(eula));
 
         TMemoryStream control;
         archive->ExtractMemberToStream("control.dat", &control);
-        control.SetPosition(0);
         controlList_ = std::make_unique<TStringList>();
-        controlList_->LoadFromStream(control);
+        controlList_->SetText(DistributorText(control));
 
         Msg.SetCaption(MessageText(controlList_.get()));
 
@@ -54,9 +54,7 @@ void TForm1::LoadControlMembers(std::unique_ptr<TZipArchive> archive) {
         archive.reset();
         PreselectDrive();
 
-        // An agreement shorter than a screenful gets the empty range 0 to 0:
-        // the first line step then reaches its end.
-        ScrollBar1.SetParams(0, 0, std::max(Memo1.DisplayedLineCount() - kAgreementScreenLines, 0));
+        CoupleAgreement();
         ProgressBar1.SetPosition(0);
 
         bannerAddress_ = WebAddressSlotValue();
@@ -67,6 +65,17 @@ void TForm1::LoadControlMembers(std::unique_ptr<TZipArchive> archive) {
         return;
     }
     ExtractQrv();
+}
+
+std::string TForm1::DistributorText(TMemoryStream& stream) {
+    // Decided here, once: the text is UTF-8 when it says so with a
+    // byte-order mark or is well-formed UTF-8, else it is in the ANSI code
+    // page, as older editors save it.
+    std::string bytes(static_cast<size_t>(std::max<int64_t>(stream.Size(), 0)), '\0');
+    stream.SetPosition(0);
+    if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    if (std::optional<std::string> text = TextAsUtf8(bytes)) return *std::move(text);
+    return AnsiToUtf8(bytes);
 }
 
 void TForm1::PreselectDrive() {

@@ -108,6 +108,7 @@ void TForm1::Install() {
     BatchUnZip1.ReadCatalogue();
     for (int i = 0; i < BatchUnZip1.EntryCount(); ++i)
         if (BatchUnZip1.Entry(i).IsFolder()) installLog_.NoteFile(destination + BatchUnZip1.Entry(i).Directory);
+    StartProgress(destination);
     BatchUnZip1.UnZipFiles();
     // The user may have left during the last dispatch of messages.
     if (Application().Terminated()) return;
@@ -159,18 +160,20 @@ void TForm1::WriteShortcuts(const std::string& destination) {
     }
 }
 
-void TForm1::BatchUnZip1StartUnZip(TBatchUnZip&, int, std::string& FName, bool& Skip) {
+void TForm1::BatchUnZip1StartUnZip(TBatchUnZip&, int FileIndex, std::string& FName, bool& Skip) {
     StopIfLeaving();
     // The file name part: after the last backslash or colon (npos + 1 is 0).
     const std::string name = LowerAscii(FName.substr(FName.find_last_of("\\:") + 1));
     for (const char* skipped : kSkipList)
         if (name == skipped) Skip = true;
     if (!Skip) installLog_.NoteFile(FName);
+    ProgressFileStarted(FileIndex, FName, Skip);
 }
 
-void TForm1::BatchUnZip1TotalPercentDone(TBatchUnZip&, int Percent) {
+void TForm1::BatchUnZip1TotalPercentDone(TBatchUnZip&, int) {
+    // The bar follows the installed files' bytes (install_progress.cpp); the
+    // extractor's total counts the members the run skips as well.
     StopIfLeaving();
-    ProgressBar1.SetPosition(Percent);
 }
 
 void TForm1::StopIfLeaving() const {

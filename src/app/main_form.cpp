@@ -53,6 +53,8 @@ constexpr TControlDesign kDesign[] = {
     {"ScrollBar1", 536, 33, 17, 208, "", nullptr, 0, false, clBlack, kPlain},
     {"MediaPlayer1", 216, 0, 253, 30, "", nullptr, 0, false, clBlack, kPlain},
     {"drv", 420, 315, 135, 19, "", nullptr, 0, false, clBlack, kPlain},
+    // In the place of Label2, whose request is met once the run starts.
+    {"ProgressText", 4, 256, 540, 16, "", "Arial", 13, true, clBlack, kTransparent | kCentred},
 };
 
 const TControlDesign* DesignOf(const std::string& name) {
@@ -82,6 +84,7 @@ TForm1::TForm1(TApplication& application)
       ScrollBar1(*this, "ScrollBar1"),
       MediaPlayer1(*this, "MediaPlayer1"),
       drv(*this, "drv"),
+      ProgressText(*this, "ProgressText"),
       ShortcutLink1(*this),
       imgio(application) {
     LayOut();
@@ -116,12 +119,18 @@ void TForm1::LayOut() {
     SpeedButton1.SetEnabled(false);
     SpeedButton3.GlyphResource = "GLYPH_MINIMISE";
     SpeedButton4.GlyphResource = "GLYPH_CLOSE";
+    // The glyph buttons lie beyond the window's right edge: Tab skips them.
+    // Everything a user acts on is reached in reading order.
+    SpeedButton3.TabStop = false;
+    SpeedButton4.TabStop = false;
+    SetTabOrder({&Memo1, &ScrollBar1, &drv, &SpeedButton1, &SpeedButton2, &btnreplay});
     Banner.SetCursor(TControlCursor::HandPoint);
     Banner.SetShowHint(true);
     Application().Host().LoadPictureResource("BANNER", Banner.Picture());
     ProgressBar1.SetRange(0, 100);
     ProgressBar1.SetVisible(false);
     ProgressBar1.SetAlign(TAlign::Bottom);
+    ProgressText.SetVisible(false);
     Memo1.WordWrap = true;
     Memo1.ScrollBars = false;
     Memo1.ReadOnly = false;
@@ -153,6 +162,7 @@ void TForm1::Connect() {
     OnCreate = [this](TObject& sender) { FormCreate(sender); };
     OnClose = [this](TObject& sender, TCloseAction& action) { FormClose(sender, action); };
     ScrollBar1.OnScroll = [this](TObject& sender, TScrollCode code, int& pos) { ScrollBar1Scroll(sender, code, pos); };
+    Memo1.OnScroll = [this](TObject& sender) { Memo1Scroll(sender); };
     SpeedButton1.OnClick = [this](TObject& sender) { SpeedButton1Click(sender); };
     SpeedButton2.OnClick = [this](TObject& sender) { SpeedButton2Click(sender); };
     SpeedButton3.OnClick = [this](TObject& sender) { SpeedButton3Click(sender); };
@@ -166,6 +176,12 @@ void TForm1::Connect() {
     };
     BatchUnZip1.OnTotalPercentDone = [this](TBatchUnZip& sender, int percent) {
         BatchUnZip1TotalPercentDone(sender, percent);
+    };
+    BatchUnZip1.OnFilePercentDone = [this](TBatchUnZip& sender, int percent) {
+        BatchUnZip1FilePercentDone(sender, percent);
+    };
+    BatchUnZip1.OnEndUnZip = [this](TBatchUnZip& sender, int index, const std::string& name) {
+        BatchUnZip1EndUnZip(sender, index, name);
     };
 }
 

@@ -23,10 +23,6 @@ public:
     explicit TForm1(TApplication& application);
     ~TForm1() override;
 
-    // Lines the agreement view shows at once: the scroll bar's range covers
-    // the lines below the first screenful.
-    static constexpr int kAgreementScreenLines = 15;
-
     // Controls, in creation order.
     TImage Image1;
     TSpeedButton SpeedButton1;  // "Accept"
@@ -45,6 +41,7 @@ public:
     TScrollBar ScrollBar1;
     TMediaPlayer MediaPlayer1;
     TDriveComboBox drv;
+    TLabel ProgressText;  // during the run: the percentage and the file being written
 
     // Components.
     TBatchUnZip BatchUnZip1;  // the payload
@@ -63,6 +60,7 @@ public:
 
     // Licence view and window chrome.
     void ScrollBar1Scroll(TObject& Sender, TScrollCode ScrollCode, int& ScrollPos);
+    void Memo1Scroll(TObject& Sender);
     void SpeedButton1Click(TObject& Sender);
     void SpeedButton2Click(TObject& Sender);
     void SpeedButton3Click(TObject& Sender);
@@ -79,6 +77,8 @@ public:
     void RunInstallation();
     void BatchUnZip1StartUnZip(TBatchUnZip& Sender, int FileIndex, std::string& FName, bool& Skip);
     void BatchUnZip1TotalPercentDone(TBatchUnZip& Sender, int Percent);
+    void BatchUnZip1FilePercentDone(TBatchUnZip& Sender, int Percent);
+    void BatchUnZip1EndUnZip(TBatchUnZip& Sender, int FileIndex, const std::string& FName);
 
     // State, for the window's later steps and for inspection.
     const TStringList* ControlList() const { return controlList_.get(); }
@@ -88,6 +88,8 @@ public:
     bool PlayerActive() const { return playerActive_; }
     bool ClosingPage() const { return closingPage_; }
     bool Installing() const { return installing_; }
+    // True once the last line of the agreement has been on screen.
+    bool AgreementSeen() const { return agreementSeen_; }
     // The folder of the running executable, without a trailing backslash
     // unless it is a drive root.
     std::string ExeFolder() const;
@@ -103,6 +105,10 @@ private:
     void LoadControlMembers(std::unique_ptr<TZipArchive> archive);
     bool LoadBuiltInPicture();
     void PreselectDrive();
+    // The text of a member the distributor wrote, as UTF-8.
+    std::string DistributorText(TMemoryStream& stream);
+    void CoupleAgreement();
+    void NoteAgreementShown();
     void SetUpBanner();
     void PlayWelcomeMessage(const std::string& fileName);
     void StopWelcomeMessage();
@@ -110,6 +116,11 @@ private:
     void Install();
     void WriteShortcuts(const std::string& destination);
     void StopIfLeaving() const;
+    // The progress display: the bar and its text follow the bytes written
+    // of the files the run installs.
+    void StartProgress(const std::string& destination);
+    void ProgressFileStarted(int FileIndex, const std::string& FName, bool Skip);
+    void ShowProgress(int64_t written);
 
     std::unique_ptr<TStringList> controlList_;
     std::string destinationFolder_;
@@ -118,9 +129,18 @@ private:
     bool playerActive_ = false;
     bool closingPage_ = false;
     bool installing_ = false;
+    bool agreementCoupled_ = false;  // the agreement is loaded and its scroll bar set
+    bool agreementSeen_ = false;
     bool qrviPresent_ = false;
     bool eulaPresent_ = false;
     bool formbackPresent_ = false;
     bool controlPresent_ = false;
     TInstallLog installLog_;  // what the installation run created
+    struct TProgress {
+        std::string Destination;
+        int64_t Total = 0;     // bytes of the files the run installs
+        int64_t Done = 0;      // bytes of the files finished
+        int64_t Current = 0;   // size of the file being written
+        std::string Name;      // that file below the destination
+    } progress_;
 };

@@ -44,3 +44,9 @@ std::string WellFormedUtf8(const std::string& text) {
     }
     return out;
 }
+
+std::optional<std::string> TextAsUtf8(const std::string& bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) return WellFormedUtf8(bytes.substr(3));
+    if (IsWellFormedUtf8(bytes)) return bytes;
+    return std::nullopt;
+}

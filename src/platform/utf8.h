@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The length of the well-formed sequence that starts at text[at], or 0 when
@@ -18,3 +19,9 @@ bool IsWellFormedUtf8(const std::string& text);
 // The text with each byte that starts no well-formed sequence replaced by
 // U+FFFD, the replacement character.
 std::string WellFormedUtf8(const std::string& text);
+
+// Text written outside the program, such as a distributor's agreement or
+// control file: UTF-8 when it begins with the byte-order mark, which is
+// dropped, or when it is well-formed UTF-8 as a whole; nothing otherwise,
+// and the caller reads it in the code page it knows.
+std::optional<std::string> TextAsUtf8(const std::string& bytes);

@@ -13,7 +13,19 @@ TForm::~TForm() { peer_.reset(); }
 
 void TForm::Insert(TControl& control) { controls_.push_back(&control); }
 
-void TForm::Remove(TControl& control) { std::erase(controls_, &control); }
+void TForm::Remove(TControl& control) {
+    std::erase(controls_, &control);
+    std::erase(tabOrder_, &control);
+}
+
+std::vector<TControl*> TForm::TabOrder() const {
+    std::vector<TControl*> order;
+    for (TControl* control : tabOrder_)
+        if (control->TabStop) order.push_back(control);
+    for (TControl* control : controls_)
+        if (control->TabStop && std::find(order.begin(), order.end(), control) == order.end()) order.push_back(control);
+    return order;
+}
 
 void TForm::Changed(TChange what) {
     if (peer_) peer_->Changed(what);
@@ -115,6 +127,7 @@ void TApplication::AddForm(std::unique_ptr<TForm> owned) {
         control->Realized();
     }
     form.Realign();
+    if (form.Peer()) form.Peer()->Changed(TChange::TabOrder);
     if (form.OnCreate) Guard([&] { form.OnCreate(form); });
 }
 
