@@ -94,18 +94,21 @@ TForm1::TForm1(TApplication& application)
 TForm1::~TForm1() = default;
 
 void TForm1::LayOut() {
-    SetClientSize(kClientWidth, kClientHeight);
+    // The design is in pixels at 96 per inch: every place, size and font
+    // grows with the display's resolution, and the pictures stretch with it.
+    SetClientSize(Scaled(kClientWidth), Scaled(kClientHeight));
     BorderStyle = TBorderStyle::None;
     Color = clBtnFace;
-    Font = TFont{"MS Sans Serif", 11, false, clBlack};
+    Font = TFont{"MS Sans Serif", Scaled(11), false, clBlack};
 
     for (TControl* control : Controls()) {
         const TControlDesign* design = DesignOf(control->Name());
         if (!design) continue;
-        control->SetBounds(design->Left, design->Top, design->Width, design->Height);
+        control->SetBounds(Scaled(design->Left), Scaled(design->Top), Scaled(design->Width), Scaled(design->Height));
         control->SetCaption(design->Caption);
         TFont font = Font;
-        if (design->FontName) font = TFont{design->FontName, design->FontHeight, design->Bold, design->FontColor};
+        if (design->FontName)
+            font = TFont{design->FontName, Scaled(design->FontHeight), design->Bold, design->FontColor};
         control->SetFont(font);
         control->SetTransparent((design->Look & kTransparent) != 0);
         if (design->Look & kOnWhite) control->SetColor(clWhite);
@@ -126,6 +129,9 @@ void TForm1::LayOut() {
     SetTabOrder({&Memo1, &ScrollBar1, &drv, &SpeedButton1, &SpeedButton2, &btnreplay});
     Banner.SetCursor(TControlCursor::HandPoint);
     Banner.SetShowHint(true);
+    // The banner keeps its design size in inches: drawn as it is at 96 per
+    // inch, stretched with the window on a finer display.
+    Banner.SetStretch(Scaled(96) != 96);
     Application().Host().LoadPictureResource("BANNER", Banner.Picture());
     ProgressBar1.SetRange(0, 100);
     ProgressBar1.SetVisible(false);

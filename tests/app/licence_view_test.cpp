@@ -176,3 +176,24 @@ TEST_F(LicenceViewTest, TabVisitsTheControlsInReadingOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"Memo1", "ScrollBar1", "drv", "SpeedButton1", "SpeedButton2",
                                                "btnreplay"}));
 }
+
+// The window is designed at 96 pixels per inch and grows with the display.
+TEST_F(LicenceViewTest, LayoutAndFontsFollowTheDisplaysResolution) {
+    const struct {
+        int dpi;
+        int width, height;
+        int memoLeft, memoWidth, memoFont;
+    } cases[] = {{96, 563, 411, 8, 528, 13}, {144, 845, 617, 12, 792, 20}, {192, 1126, 822, 16, 1056, 26}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        host_.ScreenPixelsPerInch = c.dpi;
+        TForm1& form = StartWithLines(40);
+        EXPECT_EQ(form.ClientWidth(), c.width);
+        EXPECT_EQ(form.ClientHeight(), c.height);
+        EXPECT_EQ(form.Image1.Width(), c.width) << "the background covers the window";
+        EXPECT_EQ(form.Memo1.Left(), c.memoLeft);
+        EXPECT_EQ(form.Memo1.Width(), c.memoWidth);
+        EXPECT_EQ(form.Memo1.Font().Height, c.memoFont);
+        EXPECT_EQ(form.Banner.Stretch(), c.dpi != 96);
+    }
+}

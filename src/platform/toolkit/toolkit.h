@@ -9,6 +9,11 @@
 // Setting a property stores it and tells the peer, when there is one. Events
 // are plain std::function members, skipped when empty; a handler's error is
 // caught by the application's default error handling.
+//
+// Text: every string of the toolkit (captions, hints, lines, titles, dialog
+// texts, file names) is UTF-8. The Win32 host converts it to UTF-16 at each
+// call of the system and uses the wide calls only. Text that comes from
+// outside in another encoding is decoded once, where it is read.
 #pragma once
 
 #include <cstdint>
@@ -418,6 +423,9 @@ public:
     void SetClientSize(int width, int height);
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
+    // A length of the design, given in pixels at 96 per inch, in pixels of
+    // the display the form is shown on.
+    int Scaled(int designPixels) const;
     TBorderStyle BorderStyle = TBorderStyle::None;
     bool CloseBoxOnly = true;  // a single border's title bar carries only the close box
     TColor Color = clBtnFace;

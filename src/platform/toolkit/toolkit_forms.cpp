@@ -13,6 +13,13 @@ TForm::~TForm() { peer_.reset(); }
 
 void TForm::Insert(TControl& control) { controls_.push_back(&control); }
 
+int TForm::Scaled(int designPixels) const {
+    const int dpi = application_.Host().PixelsPerInch();
+    // Rounded to the nearest pixel, halves away from zero.
+    const long long scaled = static_cast<long long>(designPixels) * dpi;
+    return static_cast<int>(scaled >= 0 ? (scaled + 48) / 96 : -((-scaled + 48) / 96));
+}
+
 void TForm::Remove(TControl& control) {
     std::erase(controls_, &control);
     std::erase(tabOrder_, &control);

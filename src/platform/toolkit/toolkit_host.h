@@ -87,6 +87,8 @@ public:
 
     // The running program's full path.
     virtual std::string ExeName() = 0;
+    // The display's resolution in pixels per inch; forms are designed at 96.
+    virtual int PixelsPerInch() { return 96; }
     // Shows the main form and processes messages until PostQuit; returns at
     // once when a quit is already posted.
     virtual void Run(TApplication& application) = 0;

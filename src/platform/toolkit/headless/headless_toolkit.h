@@ -97,6 +97,9 @@ public:
     std::unique_ptr<TControlPeer> CreatePeer(TControl& control) override;
     std::unique_ptr<TControlPeer> CreateFormPeer(TForm& form) override;
     std::string ExeName() override { return ExecutablePath; }
+    // The display's resolution.
+    int ScreenPixelsPerInch = 96;
+    int PixelsPerInch() override { return ScreenPixelsPerInch; }
     void Run(TApplication& application) override;
     void PostQuit() override { ++QuitPosts; }
     void ProcessMessages() override {}

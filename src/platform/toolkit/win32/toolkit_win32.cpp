@@ -111,6 +111,15 @@ std::unique_ptr<TControlPeer> TWin32Host::CreatePeer(TControl& control) {
 
 std::string TWin32Host::ExeName() { return ExecutableFileName(); }
 
+int TWin32Host::PixelsPerInch() {
+    // The program declares itself aware of the system's resolution, which
+    // every monitor then shares for it; the system scales no window of ours.
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
 // ---- Messages -------------------------------------------------------------------------
 
 void TWin32Host::Run(TApplication&) {
