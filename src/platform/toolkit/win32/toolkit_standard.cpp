@@ -95,7 +95,12 @@ private:
             Subclass<TEditWindow>(Handle());
         }
 
-        int Top() const { return static_cast<int>(SendMessageW(Handle(), EM_GETFIRSTVISIBLELINE, 0, 0)); }
+        int Top() {
+            asking_ = true;
+            const auto top = static_cast<int>(SendMessageW(Handle(), EM_GETFIRSTVISIBLELINE, 0, 0));
+            asking_ = false;
+            return top;
+        }
         void NoteTop() { top_ = Top(); }
 
         void ScrollTo(int line) {
@@ -142,6 +147,9 @@ private:
                 return code;
             }
             }
+            // The question below comes back through here: it is answered
+            // by the system alone.
+            if (asking_) return system();
             const LRESULT result = system();
             // Whatever else moved the view (the caret, a drag of the
             // selection) moves what is coupled to it.
@@ -172,6 +180,7 @@ private:
         int top_ = 0;
         int wheelCarry_ = 0;
         bool moving_ = false;
+        bool asking_ = false;
     };
 
     TMemo& memo_;
