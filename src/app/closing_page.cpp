@@ -24,25 +24,26 @@ TForm2::TForm2(TApplication& application, const TImage& mainBackground, std::str
       CloseButton(*this, "CloseButton"),
       mainBackground_(mainBackground),
       mediaArchive_(std::move(mediaArchive)) {
-    SetClientSize(kClientWidth, kClientHeight);
+    // Designed at 96 pixels per inch, grown with the display's resolution.
+    SetClientSize(Scaled(kClientWidth), Scaled(kClientHeight));
     SetCaption("Form2");
     BorderStyle = TBorderStyle::Single;
     CloseBoxOnly = true;
     Color = clBtnFace;
-    Font = TFont{"MS Sans Serif", 11, false, clBlack};
+    Font = TFont{"MS Sans Serif", Scaled(11), false, clBlack};
 
-    Image1.SetBounds(0, 0, kClientWidth, kClientHeight);
+    Image1.SetBounds(0, 0, Scaled(kClientWidth), Scaled(kClientHeight));
     Image1.SetAlign(TAlign::Client);
     Image1.SetStretch(true);
 
-    hv.SetBounds(8, 8, 577, 361);
+    hv.SetBounds(Scaled(8), Scaled(8), Scaled(577), Scaled(361));
     hv.DefBackground = clWhite;
     hv.DefFontName = "Times New Roman";
     hv.DefPreFontName = "Courier New";
     hv.HistoryMaxCount = 0;
     hv.BorderFollowsFocus = true;
 
-    CloseButton.SetBounds(512, 376, 73, 22);
+    CloseButton.SetBounds(Scaled(512), Scaled(376), Scaled(73), Scaled(22));
     CloseButton.SetCaption("Close");
     CloseButton.SetFont(Font);
     CloseButton.SetColor(kCloseFace);

@@ -39,7 +39,7 @@ std::string ControlLine(const TStringList* list, int index) {
     return (*list)[index];
 }
 
-std::string ControlText(const TStringList* list, int index) { return AnsiToUtf8(ControlLine(list, index)); }
+std::string ControlText(const TStringList* list, int index) { return ControlLine(list, index); }
 
 char PreselectedDrive(const TStringList* list) {
     const std::string line = LowerAscii(TrimControl(ControlLine(list, kDriveLine)));

@@ -34,10 +34,10 @@ std::string TrimControl(const std::string& text);
 
 // The line as stored; empty when there is no list or it is shorter.
 std::string ControlLine(const TStringList* list, int index);
-// The line as the program's own text: control.dat is written in the ANSI
-// code page, while paths and names in the program are UTF-8 (the names the
-// archive gives its entries). Every line that becomes part of a path, a
-// shortcut or the product's entry is read through this.
+// The line as the program's own text, UTF-8 like every path and name here:
+// the list was decoded once where it was read (UTF-8, or the ANSI code page
+// of older files). Every line that becomes part of a path, a shortcut or the
+// product's entry is read through this.
 std::string ControlText(const TStringList* list, int index);
 
 // The drive letter to preselect, lower case, or 0 when line 1 is empty.

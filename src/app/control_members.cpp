@@ -8,6 +8,8 @@
 #include "app/control_file.h"
 #include "app/main_form.h"
 #include "archive/catalogue/decode_member.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
 
 void TForm1::UnzipHelper(TZipArchive& archive, TZipItem& item, TStream* stream) {
     ::UnzipHelper(archive, item, stream);
@@ -51,10 +53,10 @@ void TForm1::LoadControlMembers(std::unique_ptr<TZipArchive> archive) {
             qrvi.SaveToFile(WorkFile("qrvi.zip"));
         }
 
-        Memo1.LoadFromStream(eula);
+        Memo1.SetText(DistributorText(eula));
 
         controlList_ = std::make_unique<TStringList>();
-        controlList_->LoadFromStream(control);
+        controlList_->SetText(DistributorText(control));
 
         Msg.SetCaption(MessageText(controlList_.get()));
 
@@ -69,9 +71,7 @@ void TForm1::LoadControlMembers(std::unique_ptr<TZipArchive> archive) {
         archive.reset();
         PreselectDrive();
 
-        // An agreement shorter than a screenful gets the empty range 0 to 0:
-        // the first line step then reaches its end.
-        ScrollBar1.SetParams(0, 0, std::max(Memo1.DisplayedLineCount() - kAgreementScreenLines, 0));
+        CoupleAgreement();
         ProgressBar1.SetPosition(0);
 
         bannerAddress_ = WebAddressSlotValue();
@@ -82,6 +82,17 @@ void TForm1::LoadControlMembers(std::unique_ptr<TZipArchive> archive) {
         return;
     }
     if (!unattended_) ExtractQrv();
+}
+
+std::string TForm1::DistributorText(TMemoryStream& stream) {
+    // Decided here, once: the text is UTF-8 when it says so with a
+    // byte-order mark or is well-formed UTF-8, else it is in the ANSI code
+    // page, as older editors save it.
+    std::string bytes(static_cast<size_t>(std::max<int64_t>(stream.Size(), 0)), '\0');
+    stream.SetPosition(0);
+    if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    if (std::optional<std::string> text = TextAsUtf8(bytes)) return *std::move(text);
+    return AnsiToUtf8(bytes);
 }
 
 void TForm1::PreselectDrive() {

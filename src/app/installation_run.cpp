@@ -267,6 +267,7 @@ void TForm1::Install() {
     // Folder entries raise no event of their own: the log notes them first.
     for (int i = 0; i < BatchUnZip1.EntryCount(); ++i)
         if (BatchUnZip1.Entry(i).IsFolder()) installLog_.NoteFile(destination + BatchUnZip1.Entry(i).Directory);
+    StartProgress(destination);
     BatchUnZip1.UnZipFiles();
     // The user may have left during the last dispatch of messages.
     StopIfLeaving();
@@ -284,7 +285,8 @@ void TForm1::Install() {
     if (RegisterProduct(Application(), destination, list, installLog_, uninstallerBytes)) installLog_.Write();
 
     outcome_ = TRunOutcome::Installed;
-    ProgressBar1.SetPosition(100);
+    // Every member landed: the bar and its text stand at the end.
+    ShowProgress(progress_.Total);
     if (closingPage_ && Form2) Form2->ShowModal();
     Application().MessageBox(this, "Product installed here: " + destination, "Installation Done",
                              mbOK | mbIconInformation);
@@ -320,9 +322,10 @@ void TForm1::WriteShortcuts(const std::string& destination) {
     }
 }
 
-void TForm1::BatchUnZip1StartUnZip(TBatchUnZip&, int, std::string& FName, bool& Skip) {
+void TForm1::BatchUnZip1StartUnZip(TBatchUnZip&, int FileIndex, std::string& FName, bool& Skip) {
     StopIfLeaving();
     Skip = SkippedByName(FName);
+    ProgressFileStarted(FileIndex, FName, Skip);
     if (Skip) return;
     RefuseLinkOnTheWay(FName);
     // Noted while a file there before still is: that file stays the user's.
@@ -352,9 +355,10 @@ void TForm1::BatchUnZip1BadCRC(TBatchUnZip& Sender, int FileIndex) {
     Sender.RetryEntry();
 }
 
-void TForm1::BatchUnZip1TotalPercentDone(TBatchUnZip&, int Percent) {
+void TForm1::BatchUnZip1TotalPercentDone(TBatchUnZip&, int) {
+    // The bar follows the installed files' bytes (install_progress.cpp); the
+    // extractor's total counts the members the run skips as well.
     StopIfLeaving();
-    ProgressBar1.SetPosition(Percent);
 }
 
 void TForm1::RefuseLinkOnTheWay(const std::string& path) const {

@@ -1,19 +1,46 @@
-// The agreement's scroll bar and the window's own chrome: "Accept" becomes
-// enabled once the user has stepped the agreement down to its end; the
+// The agreement view and its scroll bar, and the window's own chrome: the
 // leave buttons, the minimise button and the "X" label.
+//
+// The view and the scroll bar are one: the bar's position is the first line
+// the view shows, its range runs to where the last line shows at the bottom,
+// and a page step is the lines the view shows at once. Whatever moves one
+// (the bar's arrows, track, thumb and keys; the wheel and the keys on the
+// text) moves the other to the same place. "Accept" becomes enabled once the
+// last line of the agreement has been on screen, which an agreement that fits
+// the view meets at once; nothing else enables it and nothing disables it.
+#include <algorithm>
+
 #include "app/main_form.h"
 
-void TForm1::ScrollBar1Scroll(TObject&, TScrollCode ScrollCode, int& ScrollPos) {
-    // Only line and page steps move the view and count towards the end; a
-    // thumb drag, top, bottom and the end of scrolling do neither.
-    switch (ScrollCode) {
-    case TScrollCode::LineUp:
-    case TScrollCode::LineDown:
-    case TScrollCode::PageUp:
-    case TScrollCode::PageDown: Memo1.ScrollView(ScrollCode); break;
-    default: return;
-    }
-    if (ScrollPos >= Memo1.DisplayedLineCount() - kAgreementScreenLines) SpeedButton1.SetEnabled(true);
+void TForm1::CoupleAgreement() {
+    const int visible = std::max(Memo1.VisibleLineCount(), 1);
+    ScrollBar1.LargeChange = visible;
+    Memo1.SetTopLine(0);
+    ScrollBar1.SetParams(0, 0, std::max(Memo1.DisplayedLineCount() - visible, 0));
+    agreementCoupled_ = true;
+    NoteAgreementShown();
+}
+
+void TForm1::NoteAgreementShown() {
+    if (!agreementCoupled_ || agreementSeen_) return;
+    if (Memo1.TopLine() + Memo1.VisibleLineCount() < Memo1.DisplayedLineCount()) return;
+    agreementSeen_ = true;
+    SpeedButton1.SetEnabled(true);
+}
+
+void TForm1::ScrollBar1Scroll(TObject&, TScrollCode, int& ScrollPos) {
+    // Every request, the thumb's too, takes the view to the bar's new place;
+    // the bar then stands where the view could go.
+    if (!agreementCoupled_) return;
+    Memo1.SetTopLine(ScrollPos);
+    ScrollPos = Memo1.TopLine();
+    NoteAgreementShown();
+}
+
+void TForm1::Memo1Scroll(TObject&) {
+    if (!agreementCoupled_) return;
+    ScrollBar1.SetPosition(Memo1.TopLine());
+    NoteAgreementShown();
 }
 
 void TForm1::SpeedButton2Click(TObject&) { LeaveInstaller(); }

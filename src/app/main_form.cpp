@@ -53,6 +53,8 @@ constexpr TControlDesign kDesign[] = {
     {"ScrollBar1", 536, 33, 17, 208, "", nullptr, 0, false, clBlack, kPlain},
     {"MediaPlayer1", 216, 0, 253, 30, "", nullptr, 0, false, clBlack, kPlain},
     {"drv", 420, 315, 135, 19, "", nullptr, 0, false, clBlack, kPlain},
+    // In the place of Label2, whose request is met once the run starts.
+    {"ProgressText", 4, 256, 540, 16, "", "Arial", 13, true, clBlack, kTransparent | kCentred},
 };
 
 const TControlDesign* DesignOf(const std::string& name) {
@@ -82,6 +84,7 @@ TForm1::TForm1(TApplication& application, bool unattended)
       ScrollBar1(*this, "ScrollBar1"),
       MediaPlayer1(*this, "MediaPlayer1"),
       drv(*this, "drv"),
+      ProgressText(*this, "ProgressText"),
       ShortcutLink1(*this),
       imgio(application),
       unattended_(unattended) {
@@ -92,18 +95,21 @@ TForm1::TForm1(TApplication& application, bool unattended)
 TForm1::~TForm1() { RemoveWorkFolder(); }
 
 void TForm1::LayOut() {
-    SetClientSize(kClientWidth, kClientHeight);
+    // The design is in pixels at 96 per inch: every place, size and font
+    // grows with the display's resolution, and the pictures stretch with it.
+    SetClientSize(Scaled(kClientWidth), Scaled(kClientHeight));
     BorderStyle = TBorderStyle::None;
     Color = clBtnFace;
-    Font = TFont{"MS Sans Serif", 11, false, clBlack};
+    Font = TFont{"MS Sans Serif", Scaled(11), false, clBlack};
 
     for (TControl* control : Controls()) {
         const TControlDesign* design = DesignOf(control->Name());
         if (!design) continue;
-        control->SetBounds(design->Left, design->Top, design->Width, design->Height);
+        control->SetBounds(Scaled(design->Left), Scaled(design->Top), Scaled(design->Width), Scaled(design->Height));
         control->SetCaption(design->Caption);
         TFont font = Font;
-        if (design->FontName) font = TFont{design->FontName, design->FontHeight, design->Bold, design->FontColor};
+        if (design->FontName)
+            font = TFont{design->FontName, Scaled(design->FontHeight), design->Bold, design->FontColor};
         control->SetFont(font);
         control->SetTransparent((design->Look & kTransparent) != 0);
         if (design->Look & kOnWhite) control->SetColor(clWhite);
@@ -117,12 +123,21 @@ void TForm1::LayOut() {
     SpeedButton1.SetEnabled(false);
     SpeedButton3.GlyphResource = "GLYPH_MINIMISE";
     SpeedButton4.GlyphResource = "GLYPH_CLOSE";
+    // The glyph buttons lie beyond the window's right edge: Tab skips them.
+    // Everything a user acts on is reached in reading order.
+    SpeedButton3.TabStop = false;
+    SpeedButton4.TabStop = false;
+    SetTabOrder({&Memo1, &ScrollBar1, &drv, &SpeedButton1, &SpeedButton2, &btnreplay});
     Banner.SetCursor(TControlCursor::HandPoint);
     Banner.SetShowHint(true);
+    // The banner keeps its design size in inches: drawn as it is at 96 per
+    // inch, stretched with the window on a finer display.
+    Banner.SetStretch(Scaled(96) != 96);
     Application().Host().LoadPictureResource("BANNER", Banner.Picture());
     ProgressBar1.SetRange(0, 100);
     ProgressBar1.SetVisible(false);
     ProgressBar1.SetAlign(TAlign::Bottom);
+    ProgressText.SetVisible(false);
     Memo1.WordWrap = true;
     Memo1.ScrollBars = false;
     Memo1.ReadOnly = false;
@@ -154,6 +169,7 @@ void TForm1::Connect() {
     OnCreate = [this](TObject& sender) { FormCreate(sender); };
     OnClose = [this](TObject& sender, TCloseAction& action) { FormClose(sender, action); };
     ScrollBar1.OnScroll = [this](TObject& sender, TScrollCode code, int& pos) { ScrollBar1Scroll(sender, code, pos); };
+    Memo1.OnScroll = [this](TObject& sender) { Memo1Scroll(sender); };
     SpeedButton1.OnClick = [this](TObject& sender) { SpeedButton1Click(sender); };
     SpeedButton2.OnClick = [this](TObject& sender) { SpeedButton2Click(sender); };
     SpeedButton3.OnClick = [this](TObject& sender) { SpeedButton3Click(sender); };
@@ -172,6 +188,12 @@ void TForm1::Connect() {
                                         bool& retry) { BatchUnZip1SkippingFile(sender, reason, name, retry); };
     BatchUnZip1.OnBadCRC = [this](TBatchUnZip& sender, int32_t, int32_t, int index) {
         BatchUnZip1BadCRC(sender, index);
+    };
+    BatchUnZip1.OnFilePercentDone = [this](TBatchUnZip& sender, int percent) {
+        BatchUnZip1FilePercentDone(sender, percent);
+    };
+    BatchUnZip1.OnEndUnZip = [this](TBatchUnZip& sender, int index, const std::string& name) {
+        BatchUnZip1EndUnZip(sender, index, name);
     };
 }
 

@@ -36,10 +36,6 @@ public:
     explicit TForm1(TApplication& application, bool unattended = false);
     ~TForm1() override;
 
-    // Lines the agreement view shows at once: the scroll bar's range covers
-    // the lines below the first screenful.
-    static constexpr int kAgreementScreenLines = 15;
-
     // Controls, in creation order.
     TImage Image1;
     TSpeedButton SpeedButton1;  // "Accept"
@@ -58,6 +54,7 @@ public:
     TScrollBar ScrollBar1;
     TMediaPlayer MediaPlayer1;
     TDriveComboBox drv;
+    TLabel ProgressText;  // during the run: the percentage and the file being written
 
     // Components.
     TBatchUnZip BatchUnZip1;  // the payload
@@ -76,6 +73,7 @@ public:
 
     // Licence view and window chrome.
     void ScrollBar1Scroll(TObject& Sender, TScrollCode ScrollCode, int& ScrollPos);
+    void Memo1Scroll(TObject& Sender);
     void SpeedButton1Click(TObject& Sender);
     void SpeedButton2Click(TObject& Sender);
     void SpeedButton3Click(TObject& Sender);
@@ -100,6 +98,8 @@ public:
     void BatchUnZip1TotalPercentDone(TBatchUnZip& Sender, int Percent);
     void BatchUnZip1SkippingFile(TBatchUnZip& Sender, TSkipReason Reason, const std::string& FName, bool& Retry);
     void BatchUnZip1BadCRC(TBatchUnZip& Sender, int FileIndex);
+    void BatchUnZip1FilePercentDone(TBatchUnZip& Sender, int Percent);
+    void BatchUnZip1EndUnZip(TBatchUnZip& Sender, int FileIndex, const std::string& FName);
 
     // State, for the window's later steps and for inspection.
     const TStringList* ControlList() const { return controlList_.get(); }
@@ -111,6 +111,8 @@ public:
     bool Installing() const { return installing_; }
     // The payload is being extracted: leaving now cancels and rolls back.
     bool Extracting() const { return extracting_; }
+    // True once the last line of the agreement has been on screen.
+    bool AgreementSeen() const { return agreementSeen_; }
     // The folder of the running executable, without a trailing backslash
     // unless it is a drive root.
     std::string ExeFolder() const;
@@ -136,6 +138,10 @@ private:
     void LoadControlMembers(std::unique_ptr<TZipArchive> archive);
     bool LoadBuiltInPicture();
     void PreselectDrive();
+    // The text of a member the distributor wrote, as UTF-8.
+    std::string DistributorText(TMemoryStream& stream);
+    void CoupleAgreement();
+    void NoteAgreementShown();
     void SetUpBanner();
     void PlayWelcomeMessage(const std::string& fileName);
     void StopWelcomeMessage();
@@ -158,6 +164,11 @@ private:
     void RefuseLinkOnTheWay(const std::string& path) const;
     void MakeWorkFolder();
     void RemoveWorkFolder();
+    // The progress display: the bar and its text follow the bytes written
+    // of the files the run installs.
+    void StartProgress(const std::string& destination);
+    void ProgressFileStarted(int FileIndex, const std::string& FName, bool Skip);
+    void ShowProgress(int64_t written);
 
     std::unique_ptr<TStringList> controlList_;
     std::string destinationFolder_;
@@ -170,9 +181,18 @@ private:
     bool extracting_ = false;
     bool unattended_ = false;
     TRunOutcome outcome_ = TRunOutcome::NotRun;
+    bool agreementCoupled_ = false;  // the agreement is loaded and its scroll bar set
+    bool agreementSeen_ = false;
     bool qrviPresent_ = false;
     bool eulaPresent_ = false;
     bool formbackPresent_ = false;
     bool controlPresent_ = false;
     TInstallLog installLog_;  // what the installation run created
+    struct TProgress {
+        std::string Destination;
+        int64_t Total = 0;     // bytes of the files the run installs
+        int64_t Done = 0;      // bytes of the files finished
+        int64_t Current = 0;   // size of the file being written
+        std::string Name;      // that file below the destination
+    } progress_;
 };

@@ -62,3 +62,9 @@ void AppendUtf8(uint32_t codePoint, std::string& out) {
         out += static_cast<char>(0x80 | (codePoint & 0x3F));
     }
 }
+
+std::optional<std::string> TextAsUtf8(const std::string& bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) return WellFormedUtf8(bytes.substr(3));
+    if (IsWellFormedUtf8(bytes)) return bytes;
+    return std::nullopt;
+}

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The length of the well-formed sequence that starts at text[at], or 0 when
@@ -21,3 +22,9 @@ std::string WellFormedUtf8(const std::string& text);
 
 // Appends a code point (at most U+10FFFF, no surrogate half) as UTF-8.
 void AppendUtf8(uint32_t codePoint, std::string& out);
+
+// Text written outside the program, such as a distributor's agreement or
+// control file: UTF-8 when it begins with the byte-order mark, which is
+// dropped, or when it is well-formed UTF-8 as a whole; nothing otherwise,
+// and the caller reads it in the code page it knows.
+std::optional<std::string> TextAsUtf8(const std::string& bytes);

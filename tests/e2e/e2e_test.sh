@@ -214,12 +214,12 @@ sample)
     message=$(sed -n '9{s/\r$//;s/^[[:space:]]*//;s/[[:space:]]*$//;p}' "$source_dir/examples/sample/control.dat")
     banner_address=$(sed -n '1{s/\r$//;p}' "$source_dir/examples/sample/media/goto.txt")
     # The agreement, the message line, the extras and the package's banner
-    # address are in place; dragging
-    # the thumb to the end does not enable "Accept", a line step then does.
+    # address are in place; dragging the thumb to the end shows the last
+    # line, which enables "Accept".
     drive "start=$(windows_path "$installer")" window "shot=$(windows_path "$shots/sample.bmp")" \
         "memo-starts=QUILLON SAMPLE TOOLS 1.0 - LICENCE AGREEMENT" "text-at=9,281=$message" \
         disabled=Accept absent=qrvi.zip absent=tmp work=wizard.mp3 hover=100,370 "hint=Click to visit $banner_address" \
-        thumb-to-end disabled=Accept scroll-steps=1 enabled=Accept \
+        thumb-to-end enabled=Accept \
         "shot=$(windows_path "$shots/sample-accept.bmp")" click=X exit work=none
     [ "$(ls "$case_dir")" = setup.exe ] || { echo "FAIL files beside the installer: $(ls "$case_dir")" >&2; exit 1; }
     ;;

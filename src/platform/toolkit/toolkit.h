@@ -9,6 +9,11 @@
 // Setting a property stores it and tells the peer, when there is one. Events
 // are plain std::function members, skipped when empty; a handler's error is
 // caught by the application's default error handling.
+//
+// Text: every string of the toolkit (captions, hints, lines, titles, dialog
+// texts, file names) is UTF-8. The Win32 host converts it to UTF-16 at each
+// call of the system and uses the wide calls only. Text that comes from
+// outside in another encoding is decoded once, where it is read.
 #pragma once
 
 #include <cstdint>
@@ -91,6 +96,7 @@ enum class TControlKind {
 enum class TChange {
     Bounds, Visible, Enabled, Caption, Font, Color, Hint, Cursor, Picture, Lines,
     Range, Position, Items, ItemIndex, WindowState,
+    TabOrder,  // the form's tab order, told to the form once its controls have peers
 };
 
 // Base of every event sender.
@@ -166,6 +172,9 @@ public:
     void SetShowHint(bool show);
     TControlCursor Cursor() const { return cursor_; }
     void SetCursor(TControlCursor cursor);
+    // Whether Tab stops at the control. Set before the form is created; the
+    // controls a user types into or presses stop by default.
+    bool TabStop = false;
 
     TNotifyEvent OnClick;
     // User action: a click. Runs OnClick when the control is enabled and
@@ -211,11 +220,14 @@ private:
     TAlignment alignment_ = TAlignment::LeftJustify;
 };
 
-// A flat button that takes no focus; its glyph, when it has one, is a picture
-// resource of the executable named by GlyphResource.
+// A flat button; its glyph, when it has one, is a picture resource of the
+// executable named by GlyphResource. It takes the focus when it is a tab
+// stop, and Space or Enter then press it.
 class TSpeedButton : public TControl {
 public:
-    TSpeedButton(TForm& owner, std::string name) : TControl(owner, TControlKind::SpeedButton, std::move(name)) {}
+    TSpeedButton(TForm& owner, std::string name) : TControl(owner, TControlKind::SpeedButton, std::move(name)) {
+        TabStop = true;
+    }
     bool Flat = true;
     std::string GlyphResource;
 };
@@ -240,12 +252,13 @@ private:
 };
 
 // A multi-line text view. Its displayed line count and its scrolling come
-// from the peer, which wraps the text; without a peer the count is 0.
+// from the peer, which wraps the text; without a peer every count is 0.
 class TMemo : public TControl {
 public:
-    TMemo(TForm& owner, std::string name) : TControl(owner, TControlKind::Memo, std::move(name)) {}
+    TMemo(TForm& owner, std::string name) : TControl(owner, TControlKind::Memo, std::move(name)) { TabStop = true; }
     const TStringList& Lines() const { return lines_; }
-    // Replaces the text with the lines of the stream from its position on.
+    // Replaces the text with the lines of the stream from its position on,
+    // taken as UTF-8 like every text of the toolkit.
     void LoadFromStream(TStream& stream);
     void SetText(const std::string& text);
     bool WordWrap = true;
@@ -254,8 +267,28 @@ public:
 
     // The number of lines shown after word wrap, a last empty line not counted.
     int DisplayedLineCount() const;
-    // Moves the view as a vertical scroll request of that code would.
+    // How many whole lines the view shows at once.
+    int VisibleLineCount() const;
+    // The first line the view shows.
+    int TopLine() const;
+    // Moves the view so that the line is its first, held between the top and
+    // the place where the last line shows at the bottom.
+    void SetTopLine(int line);
+    // Moves the view as a vertical scroll request of that code would: a
+    // line, a page of the visible lines, the top or the bottom.
     void ScrollView(TScrollCode code);
+
+    // Runs when the user moved the view on the view itself: keys, the wheel,
+    // a drag of the selection. Moves made through SetTopLine and ScrollView
+    // do not run it.
+    TNotifyEvent OnScroll;
+    // User actions: a scroll request from a key on the view, and the wheel
+    // turned by some lines (positive: down). Each moves the view, then runs
+    // OnScroll when the first line shown changed.
+    void Scroll(TScrollCode code);
+    void Wheel(int lines);
+    // User action: a peer reports that its view moved by itself.
+    void ViewMoved();
 
 private:
     TMemoPeer* MemoPeer() const;
@@ -267,7 +300,9 @@ using TScrollEvent = std::function<void(TObject& Sender, TScrollCode ScrollCode,
 // A vertical scroll bar with a range, a position and step sizes.
 class TScrollBar : public TControl {
 public:
-    TScrollBar(TForm& owner, std::string name) : TControl(owner, TControlKind::ScrollBar, std::move(name)) {}
+    TScrollBar(TForm& owner, std::string name) : TControl(owner, TControlKind::ScrollBar, std::move(name)) {
+        TabStop = true;
+    }
     int Min() const { return min_; }
     int Max() const { return max_; }
     int Position() const { return position_; }
@@ -283,6 +318,9 @@ public:
     int LargeChange = 1;
 
     TScrollEvent OnScroll;
+    // User action: the wheel turned over the scroll bar by some lines
+    // (positive: down), as that many line steps.
+    void Wheel(int lines);
     // User action: a scroll request. Moves the position by the code (a line
     // or page step, top, bottom, or trackPos for a thumb drag or release),
     // clamped to the range, runs OnScroll with the new position, and keeps
@@ -317,7 +355,9 @@ private:
 // form is created.
 class TDriveComboBox : public TControl {
 public:
-    TDriveComboBox(TForm& owner, std::string name) : TControl(owner, TControlKind::DriveComboBox, std::move(name)) {}
+    TDriveComboBox(TForm& owner, std::string name) : TControl(owner, TControlKind::DriveComboBox, std::move(name)) {
+        TabStop = true;
+    }
     const std::vector<std::string>& Items() const { return items_; }
     int ItemIndex() const { return itemIndex_; }
     // The current drive letter, lower case; 0 while there is no entry.
@@ -370,6 +410,10 @@ public:
     TApplication& Application() const { return application_; }
     const std::string& Name() const { return name_; }
     const std::vector<TControl*>& Controls() const { return controls_; }
+    // The tab stops in the order Tab visits them: those SetTabOrder names
+    // first, in its order, then the other tab stops in creation order.
+    std::vector<TControl*> TabOrder() const;
+    void SetTabOrder(std::vector<TControl*> first) { tabOrder_ = std::move(first); }
 
     int Left() const { return left_; }
     int Top() const { return top_; }
@@ -379,6 +423,9 @@ public:
     void SetClientSize(int width, int height);
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
+    // A length of the design, given in pixels at 96 per inch, in pixels of
+    // the display the form is shown on.
+    int Scaled(int designPixels) const;
     TBorderStyle BorderStyle = TBorderStyle::None;
     bool CloseBoxOnly = true;  // a single border's title bar carries only the close box
     TColor Color = clBtnFace;
@@ -420,6 +467,7 @@ private:
     TApplication& application_;
     std::string name_;
     std::vector<TControl*> controls_;
+    std::vector<TControl*> tabOrder_;
     int left_ = 0, top_ = 0;
     int clientWidth_ = 0, clientHeight_ = 0;
     std::string caption_;

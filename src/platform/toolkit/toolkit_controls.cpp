@@ -1,6 +1,7 @@
 // The portable controls: their state, the peer notifications and the user
 // actions that run their events.
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/ascii_case.h"
 #include "platform/toolkit/toolkit.h"
@@ -143,8 +144,53 @@ int TMemo::DisplayedLineCount() const {
     return peer ? peer->DisplayedLineCount() : 0;
 }
 
+int TMemo::VisibleLineCount() const {
+    TMemoPeer* peer = MemoPeer();
+    return peer ? peer->VisibleLineCount() : 0;
+}
+
+int TMemo::TopLine() const {
+    TMemoPeer* peer = MemoPeer();
+    return peer ? peer->TopLine() : 0;
+}
+
+void TMemo::SetTopLine(int line) {
+    TMemoPeer* peer = MemoPeer();
+    if (!peer) return;
+    // The view goes no further down than to show the last line at its bottom.
+    const int last = std::max(peer->DisplayedLineCount() - peer->VisibleLineCount(), 0);
+    line = std::clamp(line, 0, last);
+    if (line != peer->TopLine()) peer->ScrollTo(line);
+}
+
 void TMemo::ScrollView(TScrollCode code) {
-    if (TMemoPeer* peer = MemoPeer()) peer->Scroll(code);
+    const int page = std::max(VisibleLineCount(), 1);
+    const int top = TopLine();
+    switch (code) {
+    case TScrollCode::LineUp: SetTopLine(top - 1); break;
+    case TScrollCode::LineDown: SetTopLine(top + 1); break;
+    case TScrollCode::PageUp: SetTopLine(top - page); break;
+    case TScrollCode::PageDown: SetTopLine(top + page); break;
+    case TScrollCode::Top: SetTopLine(0); break;
+    case TScrollCode::Bottom: SetTopLine(DisplayedLineCount()); break;
+    default: break;
+    }
+}
+
+void TMemo::Scroll(TScrollCode code) {
+    const int before = TopLine();
+    ScrollView(code);
+    if (TopLine() != before) ViewMoved();
+}
+
+void TMemo::Wheel(int lines) {
+    const int before = TopLine();
+    SetTopLine(before + lines);
+    if (TopLine() != before) ViewMoved();
+}
+
+void TMemo::ViewMoved() {
+    if (OnScroll) Application().Guard([this] { OnScroll(*this); });
 }
 
 // ---- TScrollBar -------------------------------------------------------------------
@@ -165,6 +211,10 @@ void TScrollBar::SetPageSize(int pageSize) {
     if (pageSize < 0 || pageSize > max_ - min_ + 1) throw EInvalidOperation(SScrollBarRange);
     pageSize_ = pageSize;
     Changed(TChange::Range);
+}
+
+void TScrollBar::Wheel(int lines) {
+    for (int i = 0; i < std::abs(lines); ++i) Scroll(lines > 0 ? TScrollCode::LineDown : TScrollCode::LineUp);
 }
 
 void TScrollBar::Scroll(TScrollCode code, int trackPos) {

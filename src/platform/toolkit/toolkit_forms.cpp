@@ -14,7 +14,26 @@ TForm::~TForm() { peer_.reset(); }
 
 void TForm::Insert(TControl& control) { controls_.push_back(&control); }
 
-void TForm::Remove(TControl& control) { std::erase(controls_, &control); }
+int TForm::Scaled(int designPixels) const {
+    const int dpi = application_.Host().PixelsPerInch();
+    // Rounded to the nearest pixel, halves away from zero.
+    const long long scaled = static_cast<long long>(designPixels) * dpi;
+    return static_cast<int>(scaled >= 0 ? (scaled + 48) / 96 : -((-scaled + 48) / 96));
+}
+
+void TForm::Remove(TControl& control) {
+    std::erase(controls_, &control);
+    std::erase(tabOrder_, &control);
+}
+
+std::vector<TControl*> TForm::TabOrder() const {
+    std::vector<TControl*> order;
+    for (TControl* control : tabOrder_)
+        if (control->TabStop) order.push_back(control);
+    for (TControl* control : controls_)
+        if (control->TabStop && std::find(order.begin(), order.end(), control) == order.end()) order.push_back(control);
+    return order;
+}
 
 void TForm::Changed(TChange what) {
     if (peer_) peer_->Changed(what);
@@ -116,6 +135,7 @@ void TApplication::AddForm(std::unique_ptr<TForm> owned) {
         control->Realized();
     }
     form.Realign();
+    if (form.Peer()) form.Peer()->Changed(TChange::TabOrder);
     if (form.OnCreate) Guard([&] { form.OnCreate(form); });
 }
 

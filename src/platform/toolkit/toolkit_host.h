@@ -51,13 +51,18 @@ public:
     virtual void Changed(TChange what) = 0;
 };
 
-// The peer of a TMemo: it wraps the text, so it knows the displayed lines.
+// The peer of a TMemo: it wraps the text, so it knows the displayed lines
+// and where the view stands. A peer whose view moves by the user's input on
+// it calls TMemo::ViewMoved.
 class TMemoPeer : public TControlPeer {
 public:
     // The number of lines shown after word wrap, a last empty line not counted.
     virtual int DisplayedLineCount() = 0;
-    // Moves the view as a vertical scroll request of that code does.
-    virtual void Scroll(TScrollCode code) = 0;
+    // How many whole lines the view shows at once.
+    virtual int VisibleLineCount() = 0;
+    virtual int TopLine() = 0;
+    // Moves the view so that the line (already held to the range) is its first.
+    virtual void ScrollTo(int line) = 0;
 };
 
 // The peer of a TMediaPlayer. Each command raises EMCIDeviceError when the
@@ -82,6 +87,8 @@ public:
 
     // The running program's full path.
     virtual std::string ExeName() = 0;
+    // The display's resolution in pixels per inch; forms are designed at 96.
+    virtual int PixelsPerInch() { return 96; }
     // Shows the main form and processes messages until PostQuit; returns at
     // once when a quit is already posted.
     virtual void Run(TApplication& application) = 0;

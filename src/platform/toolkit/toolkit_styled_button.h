@@ -8,7 +8,9 @@
 class TStyledSpeedButton : public TControl {
 public:
     TStyledSpeedButton(TForm& owner, std::string name)
-        : TControl(owner, TControlKind::StyledSpeedButton, std::move(name)) {}
+        : TControl(owner, TControlKind::StyledSpeedButton, std::move(name)) {
+        TabStop = true;
+    }
     TColor HotColor = clYellow;  // the face while the mouse is over the button
     TColor FrameColor = clBlack;
 };

@@ -4,12 +4,15 @@
 #include "platform/volumes.h"
 #include "platform/win32/wide_text.h"
 
-bool DriveIsRemovable(const std::string& root) { return GetDriveTypeA(root.c_str()) == DRIVE_REMOVABLE; }
+bool DriveIsRemovable(const std::string& root) {
+    return GetDriveTypeW(WideFromUtf8(root).c_str()) == DRIVE_REMOVABLE;
+}
 
 std::string VolumeLabel(const std::string& root) {
-    char label[MAX_PATH + 1] = {};
-    if (!GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0)) return {};
-    return label;
+    wchar_t label[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationW(WideFromUtf8(root).c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0))
+        return {};
+    return Utf8FromWide(label, wcslen(label));
 }
 
 std::optional<uint64_t> FreeBytes(const std::string& folder) {

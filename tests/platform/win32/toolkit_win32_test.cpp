@@ -164,8 +164,11 @@ TEST_F(Win32ToolkitTest, AgreementViewCountsWrappedLinesAndScrolls) {
     form.Memo1.ScrollView(TScrollCode::PageDown);
     const LRESULT afterPage = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
     EXPECT_GT(afterPage, 10) << "a page moves by the view's height";
+    EXPECT_EQ(afterPage, 2 + form.Memo1.VisibleLineCount()) << "a page is the lines the view shows";
     form.Memo1.ScrollView(TScrollCode::Bottom);
-    EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), afterPage) << "only line and page steps move the view";
+    EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), wrapped - form.Memo1.VisibleLineCount())
+        << "the bottom shows the last line at the view's foot";
+    EXPECT_EQ(form.Memo1.TopLine(), wrapped - form.Memo1.VisibleLineCount());
 }
 
 TEST_F(Win32ToolkitTest, ScrollRequestsReachTheScrollBar) {

@@ -53,20 +53,6 @@ int THeadlessMemoPeer::DisplayedLineCount() {
     return count;
 }
 
-void THeadlessMemoPeer::Scroll(TScrollCode code) {
-    const int last = std::max(0, DisplayedLineCount() - 1);
-    switch (code) {
-    case TScrollCode::LineUp: topLine_ -= 1; break;
-    case TScrollCode::LineDown: topLine_ += 1; break;
-    case TScrollCode::PageUp: topLine_ -= host_.MemoPageLines; break;
-    case TScrollCode::PageDown: topLine_ += host_.MemoPageLines; break;
-    case TScrollCode::Top: topLine_ = 0; break;
-    case TScrollCode::Bottom: topLine_ = last; break;
-    default: break;
-    }
-    topLine_ = std::clamp(topLine_, 0, last);
-}
-
 // ---- Host ----------------------------------------------------------------------------
 
 std::vector<std::string> THeadlessToolkit::DialogTexts() const {

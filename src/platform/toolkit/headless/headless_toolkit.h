@@ -68,8 +68,8 @@ public:
     // The displayed line count of every memo; unset: the memo's own line
     // count, as if no line wrapped.
     std::optional<int> WrappedLineCount;
-    // Lines a page step moves the memo view by.
-    int MemoPageLines = 15;
+    // Whole lines every memo view shows at once.
+    int MemoVisibleLines = 15;
 
     // The drive box's entries.
     std::vector<std::string> Drives = {"a: ", "c: [system]"};
@@ -99,6 +99,9 @@ public:
     std::unique_ptr<TControlPeer> CreatePeer(TControl& control) override;
     std::unique_ptr<TControlPeer> CreateFormPeer(TForm& form) override;
     std::string ExeName() override { return ExecutablePath; }
+    // The display's resolution.
+    int ScreenPixelsPerInch = 96;
+    int PixelsPerInch() override { return ScreenPixelsPerInch; }
     void Run(TApplication& application) override;
     void PostQuit() override { ++QuitPosts; }
     void ProcessMessages() override {}
@@ -131,8 +134,9 @@ public:
     THeadlessMemoPeer(THeadlessToolkit& host, TMemo& memo) : host_(host), memo_(memo) {}
     void Changed(TChange what) override;
     int DisplayedLineCount() override;
-    void Scroll(TScrollCode code) override;
-    int TopLine() const { return topLine_; }
+    int VisibleLineCount() override { return host_.MemoVisibleLines; }
+    int TopLine() override { return topLine_; }
+    void ScrollTo(int line) override { topLine_ = line; }
 
 private:
     THeadlessToolkit& host_;

@@ -33,7 +33,7 @@ TOwnedBitmap BitmapFromPixels(const TBitmap& bitmap) {
 
 void PixelsFromBitmap(HBITMAP source, TBitmap& target) {
     BITMAP facts{};
-    if (!source || !GetObjectA(source, sizeof facts, &facts) || facts.bmWidth <= 0 || facts.bmHeight == 0) {
+    if (!source || !GetObjectW(source, sizeof facts, &facts) || facts.bmWidth <= 0 || facts.bmHeight == 0) {
         target.Clear();
         return;
     }

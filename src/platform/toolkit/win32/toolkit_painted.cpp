@@ -1,17 +1,21 @@
 // The controls the toolkit draws itself: labels that show the background
-// through them, flat buttons that take no focus, and picture controls.
-// Each is a child window of a class of ours ("TLabel", "TSpeedButton",
-// "TImage"), painted off-screen and copied in one go, so nothing flickers.
+// through them, flat buttons and picture controls. Labels and pictures are
+// child windows of classes of ours ("TLabel", "TImage"); buttons are the
+// system's button windows drawn by us, so that they take the focus, answer
+// Space and Enter, and the system's accessibility layer announces them as
+// buttons with their captions and states. All are painted off-screen and
+// copied in one go, so nothing flickers.
 #include <algorithm>
+#include <optional>
 
 #include "platform/toolkit/win32/toolkit_peer.h"
 #include "platform/toolkit/win32/toolkit_picture.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
-constexpr const char* kLabelClass = "TLabel";
-constexpr const char* kSpeedButtonClass = "TSpeedButton";
-constexpr const char* kImageClass = "TImage";
+constexpr const wchar_t* kLabelClass = L"TLabel";
+constexpr const wchar_t* kImageClass = L"TImage";
 
 UINT AlignmentFlags(TAlignment alignment) {
     static constexpr UINT kFlags[] = {DT_LEFT, DT_CENTER, DT_RIGHT};
@@ -26,18 +30,18 @@ void TPaintedPeer::RegisterClasses() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    for (const char* name : {kLabelClass, kSpeedButtonClass, kImageClass}) {
-        WNDCLASSEXA wc{};
+    for (const wchar_t* name : {kLabelClass, kImageClass}) {
+        WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = &TPaintedPeer::WindowProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, SystemResource(IDC_ARROW));
         wc.lpszClassName = name;
-        RegisterClassExA(&wc);
+        RegisterClassExW(&wc);
     }
 }
 
-void TPaintedPeer::CreatePainted(const char* className) {
+void TPaintedPeer::CreatePainted(const wchar_t* className) {
     RegisterClasses();
     CreateChild(className, 0);
 }
@@ -46,7 +50,7 @@ LRESULT CALLBACK TPaintedPeer::WindowProc(HWND window, UINT message, WPARAM wPar
     // Only painted peers make windows of these classes; none is attached yet
     // while the window is being created.
     auto* peer = static_cast<TPaintedPeer*>(FromHandle(window));
-    if (!peer) return DefWindowProcA(window, message, wParam, lParam);
+    if (!peer) return DefWindowProcW(window, message, wParam, lParam);
     return peer->HandleMessage(message, wParam, lParam);
 }
 
@@ -74,7 +78,7 @@ LRESULT TPaintedPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_SETCURSOR:
         if (control_.Cursor() == TControlCursor::HandPoint && LOWORD(lParam) == HTCLIENT) {
             // The busy cursor, when set, still wins.
-            SetCursor(LoadCursorA(nullptr, FormPeer().Busy() ? IDC_WAIT : IDC_HAND));
+            SetCursor(LoadCursorW(nullptr, SystemResource(FormPeer().Busy() ? IDC_WAIT : IDC_HAND)));
             return TRUE;
         }
         break;
@@ -129,7 +133,86 @@ LRESULT TPaintedPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_GETDLGCODE: return DLGC_STATIC;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// ---- Buttons ------------------------------------------------------------------------
+
+void TButtonPeer::CreateButton() {
+    // The system's button draws nothing itself: WM_DRAWITEM asks us.
+    CreateChild(L"BUTTON", BS_OWNERDRAW);
+    SubclassButton();
+}
+
+void TButtonPeer::Command(WORD code) {
+    if (code == BN_CLICKED) Guarded(control_.Owner().Application(), [this] { control_.Click(); });
+}
+
+void TButtonPeer::DrawItem(const DRAWITEMSTRUCT& item) {
+    pressed_ = (item.itemState & ODS_SELECTED) != 0;
+    focused_ = (item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0;
+    RECT client = item.rcItem;
+    if (client.right <= 0 || client.bottom <= 0) return;
+    TOwnedMemoryDC buffer(CreateCompatibleDC(item.hDC));
+    TOwnedBitmap surface(CreateCompatibleBitmap(item.hDC, client.right, client.bottom));
+    TSelectObject select(buffer.Get(), surface.Get());
+    Paint(buffer.Get(), client);
+    BitBlt(item.hDC, 0, 0, client.right, client.bottom, buffer.Get(), 0, 0, SRCCOPY);
+}
+
+void TButtonPeer::SubclassButton() {
+    static WNDPROC system = nullptr;
+    struct Procedure {
+        static LRESULT CALLBACK Call(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+            auto* peer = static_cast<TButtonPeer*>(FromHandle(window));
+            if (peer) {
+                if (const auto answer = peer->ButtonMessage(message, wParam, lParam)) return *answer;
+            }
+            return CallWindowProcW(system, window, message, wParam, lParam);
+        }
+    };
+    const auto previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure::Call)));
+    if (!system) system = previous;
+}
+
+std::optional<LRESULT> TButtonPeer::ButtonMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = Handle();
+    switch (message) {
+    case WM_ERASEBKGND: return 1;
+    case WM_MOUSEMOVE:
+        if (!hot_) {
+            hot_ = true;
+            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
+            TrackMouseEvent(&track);
+            InvalidateRect(window, nullptr, FALSE);
+        }
+        break;
+    case WM_MOUSELEAVE:
+        hot_ = false;
+        InvalidateRect(window, nullptr, FALSE);
+        break;
+    case WM_SETCURSOR:
+        if (control_.Cursor() == TControlCursor::HandPoint && LOWORD(lParam) == HTCLIENT) {
+            SetCursor(LoadCursorW(nullptr, SystemResource(FormPeer().Busy() ? IDC_WAIT : IDC_HAND)));
+            return TRUE;
+        }
+        break;
+    case WM_GETDLGCODE: {
+        // Enter presses the button with the focus, as Space does.
+        const auto* msg = reinterpret_cast<const MSG*>(lParam);
+        if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
+            return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_WANTMESSAGE;
+        break;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN) {
+            SendMessageW(window, BM_CLICK, 0, 0);
+            return 0;
+        }
+        break;
+    }
+    return std::nullopt;
 }
 
 // ---- Labels -------------------------------------------------------------------------
@@ -159,18 +242,19 @@ protected:
         TSelectObject select(dc, FittedFont(dc, client.right));
         SetBkMode(dc, TRANSPARENT);
         RECT text = client;
+        const TWideText caption = WideFromUtf8(label_.Caption());
         const UINT flags = DT_NOPREFIX | DT_EXPANDTABS | AlignmentFlags(label_.Alignment());
         if (!label_.Enabled()) {
             // Disabled text is engraved, as the system draws it.
             OffsetRect(&text, 1, 1);
             SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
-            DrawTextA(dc, label_.Caption().c_str(), -1, &text, flags);
+            DrawTextW(dc, caption.c_str(), -1, &text, flags);
             text = client;
             SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
         } else {
             SetTextColor(dc, ToColorRef(label_.Font().Color));
         }
-        DrawTextA(dc, label_.Caption().c_str(), -1, &text, flags);
+        DrawTextW(dc, caption.c_str(), -1, &text, flags);
     }
 
 private:
@@ -180,24 +264,25 @@ private:
     HFONT FittedFont(HDC dc, int width) {
         if (fittedKnown_) return fitted_ ? fitted_.Get() : Font();
         fittedKnown_ = true;
-        const std::string& caption = label_.Caption();
-        LOGFONTA shape{};
-        if (caption.empty() || caption.find_first_of("\r\n") != std::string::npos ||
-            !GetObjectA(Font(), sizeof shape, &shape))
+        const std::string& text = label_.Caption();
+        LOGFONTW shape{};
+        if (text.empty() || text.find_first_of("\r\n") != std::string::npos ||
+            !GetObjectW(Font(), sizeof shape, &shape))
             return Font();
+        const TWideText caption = WideFromUtf8(text);
         SIZE size{};
-        TEXTMETRICA metrics{};
+        TEXTMETRICW metrics{};
         {
             TSelectObject select(dc, Font());
-            GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
-            GetTextMetricsA(dc, &metrics);
+            GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+            GetTextMetricsW(dc, &metrics);
         }
         // Narrower letters one step at a time, so the text ends up as wide
         // as the label allows and no narrower.
         for (shape.lfWidth = metrics.tmAveCharWidth - 1; size.cx > width && shape.lfWidth > 0; --shape.lfWidth) {
-            fitted_.Reset(CreateFontIndirectA(&shape));
+            fitted_.Reset(CreateFontIndirectW(&shape));
             TSelectObject select(dc, fitted_.Get());
-            GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+            GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
         }
         return fitted_ ? fitted_.Get() : Font();
     }
@@ -208,12 +293,13 @@ private:
 };
 
 // A flat button: the background shows through until the mouse comes over
-// it, when a thin raised frame appears; pressed, the frame is sunken.
-class TSpeedButtonPeer : public TPaintedPeer {
+// it, when a thin raised frame appears; pressed, the frame is sunken; with
+// the focus, a dotted frame runs inside it.
+class TSpeedButtonPeer : public TButtonPeer {
 public:
-    explicit TSpeedButtonPeer(TSpeedButton& button) : TPaintedPeer(button), button_(button) {
+    explicit TSpeedButtonPeer(TSpeedButton& button) : TButtonPeer(button), button_(button) {
         if (!button.GlyphResource.empty()) glyph_ = LoadPictureResource(button.GlyphResource.c_str());
-        CreatePainted(kSpeedButtonClass);
+        CreateButton();
     }
 
 protected:
@@ -226,23 +312,31 @@ protected:
         }
         RECT inner = client;
         if (Pressed()) OffsetRect(&inner, 1, 1);
+        if (Focused()) {
+            RECT focus = client;
+            InflateRect(&focus, -2, -2);
+            SetTextColor(dc, ToColorRef(clBlack));
+            SetBkColor(dc, ToColorRef(clWhite));
+            DrawFocusRect(dc, &focus);
+        }
         if (glyph_) {
             DrawGlyph(dc, glyph_.Get(), inner, enabled);
             return;
         }
         TSelectObject select(dc, Font());
         SetBkMode(dc, TRANSPARENT);
+        const TWideText caption = WideFromUtf8(button_.Caption());
         const UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
         if (!enabled) {
             RECT engraved = inner;
             OffsetRect(&engraved, 1, 1);
             SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
-            DrawTextA(dc, button_.Caption().c_str(), -1, &engraved, flags);
+            DrawTextW(dc, caption.c_str(), -1, &engraved, flags);
             SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
         } else {
             SetTextColor(dc, ToColorRef(button_.Font().Color));
         }
-        DrawTextA(dc, button_.Caption().c_str(), -1, &inner, flags);
+        DrawTextW(dc, caption.c_str(), -1, &inner, flags);
     }
 
 private:

@@ -8,8 +8,11 @@
 #include "platform/toolkit/win32/toolkit_windows.h"
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/toolkit_host.h"
@@ -35,6 +38,7 @@ public:
     // Notifications that the form's window receives for standard controls.
     virtual void Command(WORD /*code*/) {}
     virtual void VerticalScroll(WORD /*code*/, WORD /*position*/) {}
+    virtual void DrawItem(const DRAWITEMSTRUCT& /*item*/) {}
 
 protected:
     // Takes the window and marks it as this peer's.
@@ -58,6 +62,7 @@ public:
 
 protected:
     // Creates the child window with the control's bounds and state.
+    void CreateChild(const wchar_t* className, DWORD style, DWORD exStyle = 0);
     void CreateChild(const char* className, DWORD style, DWORD exStyle = 0);
     // The font of the control, kept for painting and for standard controls.
     HFONT Font() const { return font_.Get(); }
@@ -85,15 +90,24 @@ public:
     void RemoveHint(HWND window);
     // True while the batch extractor shows the hourglass.
     bool Busy() const;
+    // The windows of the form's controls, for the tab order.
+    void AddChild(const TControl& control, HWND window);
+    void RemoveChild(HWND window);
+    HWND ChildWindow(const TControl& control) const;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void ApplyBounds();
+    void ApplyTabOrder();
+    // Gives the focus back to the control that had it, else to the first tab stop.
+    void FocusFirst();
 
     TForm& form_;
     TWin32Host& host_;
     TOwnedWindow tooltip_;
+    std::vector<std::pair<const TControl*, HWND>> children_;
+    HWND focus_ = nullptr;
 };
 
 // Answers WM_PAINT without flicker: paint draws the whole client area into
@@ -108,7 +122,7 @@ public:
     static void RegisterClasses();
 
 protected:
-    void CreatePainted(const char* className);
+    void CreatePainted(const wchar_t* className);
     // Paints the whole control into dc, an off-screen copy of its size.
     virtual void Paint(HDC dc, const RECT& client) = 0;
     bool Hot() const { return hot_; }
@@ -121,6 +135,32 @@ private:
 
     bool hot_ = false;
     bool pressed_ = false;
+};
+
+// A button the toolkit draws on a system button window: it takes the focus,
+// answers Space and Enter and the mouse, and is announced as a button with
+// its caption and state. A derived peer creates it with CreateButton once it
+// is ready to paint.
+class TButtonPeer : public TControlWindowPeer {
+public:
+    using TControlWindowPeer::TControlWindowPeer;
+    void Command(WORD code) override;
+    void DrawItem(const DRAWITEMSTRUCT& item) override;
+
+protected:
+    void CreateButton();
+    virtual void Paint(HDC dc, const RECT& client) = 0;
+    bool Hot() const { return hot_; }
+    bool Pressed() const { return pressed_; }
+    bool Focused() const { return focused_; }
+
+private:
+    void SubclassButton();
+    std::optional<LRESULT> ButtonMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    bool hot_ = false;
+    bool pressed_ = false;
+    bool focused_ = false;
 };
 
 // The peer of a picture control; the backdrop of later controls asks it for

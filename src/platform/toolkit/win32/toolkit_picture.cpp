@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/toolkit/win32/toolkit_system.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -116,8 +117,8 @@ TOwnedBitmap LoadPictureResource(const char* name) {
 }
 
 bool LoadResourceBytes(const char* name, const char* type, std::string& bytes) {
-    HMODULE module = GetModuleHandleA(nullptr);
-    HRSRC found = FindResourceA(module, name, type);
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC found = FindResourceW(module, WideFromUtf8(name).c_str(), WideFromUtf8(type).c_str());
     if (!found) return false;
     HGLOBAL loaded = LoadResource(module, found);
     if (!loaded) return false;
@@ -130,7 +131,7 @@ bool LoadResourceBytes(const char* name, const char* type, std::string& bytes) {
 
 SIZE BitmapSize(HBITMAP bitmap) {
     BITMAP info{};
-    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info)) return SIZE{0, 0};
+    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return SIZE{0, 0};
     return SIZE{info.bmWidth, info.bmHeight};
 }
 

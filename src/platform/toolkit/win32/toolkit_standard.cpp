@@ -4,23 +4,62 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/toolkit/win32/toolkit_drives.h"
 #include "platform/toolkit/win32/toolkit_media.h"
 #include "platform/toolkit/win32/toolkit_peer.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
+
+// ---- The wheel ------------------------------------------------------------------------
+
+// The lines a turn of the wheel moves, by the system's setting (a page when
+// it says so); small turns add up until they make a notch.
+int WheelLines(int& carry, WPARAM wParam, int pageLines) {
+    UINT perNotch = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &perNotch, 0);
+    const int lines = perNotch == WHEEL_PAGESCROLL ? std::max(pageLines, 1) : static_cast<int>(perNotch);
+    carry += GET_WHEEL_DELTA_WPARAM(wParam);
+    const int notches = carry / WHEEL_DELTA;
+    carry -= notches * WHEEL_DELTA;
+    // A turn away from the user scrolls towards the top.
+    return -notches * lines;
+}
+
+// Replaces a standard control's window procedure by the peer class's own,
+// which hands what it does not take to the system's.
+template <class Peer>
+void Subclass(HWND window) {
+    static WNDPROC system = nullptr;
+    struct Procedure {
+        static LRESULT CALLBACK Call(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+            auto* peer = static_cast<Peer*>(TWindowPeer::FromHandle(w));
+            if (!peer) return CallWindowProcW(system, w, message, wParam, lParam);
+            return peer->HandleMessage(message, wParam, lParam,
+                                       [&] { return CallWindowProcW(system, w, message, wParam, lParam); });
+        }
+    };
+    const auto previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure::Call)));
+    if (!system) system = previous;
+}
 
 // ---- The text view --------------------------------------------------------------------
 
 // A multi-line edit with word wrap and no scroll bars of its own: the form
-// scrolls it from outside.
+// scrolls it from outside. Keys and the wheel on it scroll the view by whole
+// lines, as the text of a reader does; any move of the view is reported.
 class TMemoWindowPeer : public TMemoPeer {
 public:
     explicit TMemoWindowPeer(TMemo& memo) : memo_(memo), window_(memo) {}
 
     void Changed(TChange what) override {
         if (what == TChange::Lines) {
-            SetWindowTextA(window_.Handle(), memo_.Lines().Text().c_str());
+            SetWindowTextW(window_.Handle(), WideFromUtf8(memo_.Lines().Text()).c_str());
+            window_.NoteTop();
             return;
         }
         window_.Changed(what);
@@ -28,41 +67,120 @@ public:
 
     int DisplayedLineCount() override {
         HWND edit = window_.Handle();
-        int count = static_cast<int>(SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
+        int count = static_cast<int>(SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
         if (count <= 0) return 0;
         // The line after a final line break shows as an empty last line.
-        const LRESULT lastStart = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(count - 1), 0);
-        if (lastStart >= 0 && SendMessageA(edit, EM_LINELENGTH, static_cast<WPARAM>(lastStart), 0) == 0) --count;
+        const LRESULT lastStart = SendMessageW(edit, EM_LINEINDEX, static_cast<WPARAM>(count - 1), 0);
+        if (lastStart >= 0 && SendMessageW(edit, EM_LINELENGTH, static_cast<WPARAM>(lastStart), 0) == 0) --count;
         return count;
     }
 
-    void Scroll(TScrollCode code) override {
-        // The edit takes exactly the line and page steps.
-        switch (code) {
-        case TScrollCode::LineUp:
-        case TScrollCode::LineDown:
-        case TScrollCode::PageUp:
-        case TScrollCode::PageDown:
-            SendMessageA(window_.Handle(), EM_SCROLL, static_cast<WPARAM>(code), 0);
-            break;
-        default: break;
-        }
-    }
+    int VisibleLineCount() override { return window_.VisibleLines(); }
+    int TopLine() override { return window_.Top(); }
+    void ScrollTo(int line) override { window_.ScrollTo(line); }
 
 private:
-    // The window part: creation and the common properties.
+    // The window part: creation, the common properties and the input.
     class TEditWindow : public TControlWindowPeer {
     public:
-        explicit TEditWindow(TMemo& memo) : TControlWindowPeer(memo) {
-            DWORD style = WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_NOHIDESEL;
+        explicit TEditWindow(TMemo& memo) : TControlWindowPeer(memo), memo_(memo) {
+            DWORD style = ES_MULTILINE | ES_WANTRETURN | ES_NOHIDESEL;
             if (!memo.WordWrap) style |= ES_AUTOHSCROLL;
             if (memo.ScrollBars) style |= WS_VSCROLL;
             if (memo.ReadOnly) style |= ES_READONLY;
-            CreateChild("EDIT", style, WS_EX_CLIENTEDGE);
+            CreateChild(L"EDIT", style, WS_EX_CLIENTEDGE);
             // No limit on what a licence text may hold.
-            SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0);
-            SetWindowTextA(Handle(), memo.Lines().Text().c_str());
+            SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
+            SetWindowTextW(Handle(), WideFromUtf8(memo.Lines().Text()).c_str());
+            Subclass<TEditWindow>(Handle());
         }
+
+        int Top() {
+            asking_ = true;
+            const auto top = static_cast<int>(SendMessageW(Handle(), EM_GETFIRSTVISIBLELINE, 0, 0));
+            asking_ = false;
+            return top;
+        }
+        void NoteTop() { top_ = Top(); }
+
+        void ScrollTo(int line) {
+            moving_ = true;
+            SendMessageW(Handle(), EM_LINESCROLL, 0, line - Top());
+            moving_ = false;
+            NoteTop();
+        }
+
+        // Whole lines of the font in the edit's text rectangle.
+        int VisibleLines() const {
+            RECT text{};
+            SendMessageW(Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+            TWindowDC screen(Handle());
+            TSelectObject select(screen.DC(), Font());
+            TEXTMETRICW metrics{};
+            GetTextMetricsW(screen.DC(), &metrics);
+            if (metrics.tmHeight <= 0) return 0;
+            return std::max(static_cast<int>((text.bottom - text.top) / metrics.tmHeight), 1);
+        }
+
+        template <class System>
+        LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, const System& system) {
+            switch (message) {
+            case WM_MOUSEWHEEL: {
+                const int lines = WheelLines(wheelCarry_, wParam, VisibleLines());
+                Guarded(memo_.Owner().Application(), [&] { memo_.Wheel(lines); });
+                NoteTop();
+                return 0;
+            }
+            case WM_KEYDOWN:
+                if (const auto code = KeyScroll(wParam)) {
+                    Guarded(memo_.Owner().Application(), [&] { memo_.Scroll(*code); });
+                    NoteTop();
+                    return 0;
+                }
+                break;
+            case WM_GETDLGCODE: {
+                // Tab leaves the text for the next control, as in a dialog.
+                LRESULT code = system();
+                const auto* msg = reinterpret_cast<const MSG*>(lParam);
+                if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_TAB)
+                    code &= ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+                return code;
+            }
+            }
+            // The question below comes back through here: it is answered
+            // by the system alone.
+            if (asking_) return system();
+            const LRESULT result = system();
+            // Whatever else moved the view (the caret, a drag of the
+            // selection) moves what is coupled to it.
+            if (!moving_ && Handle() && Top() != top_) {
+                NoteTop();
+                Guarded(memo_.Owner().Application(), [&] { memo_.ViewMoved(); });
+            }
+            return result;
+        }
+
+    private:
+        // The keys that scroll a reader's text: arrows up and down, the page
+        // keys, and Home and End for the top and the bottom.
+        static std::optional<TScrollCode> KeyScroll(WPARAM key) {
+            if (GetKeyState(VK_SHIFT) < 0) return std::nullopt;
+            switch (key) {
+            case VK_UP: return TScrollCode::LineUp;
+            case VK_DOWN: return TScrollCode::LineDown;
+            case VK_PRIOR: return TScrollCode::PageUp;
+            case VK_NEXT: return TScrollCode::PageDown;
+            case VK_HOME: return TScrollCode::Top;
+            case VK_END: return TScrollCode::Bottom;
+            default: return std::nullopt;
+            }
+        }
+
+        TMemo& memo_;
+        int top_ = 0;
+        int wheelCarry_ = 0;
+        bool moving_ = false;
+        bool asking_ = false;
     };
 
     TMemo& memo_;
@@ -74,8 +192,9 @@ private:
 class TScrollBarPeer : public TControlWindowPeer {
 public:
     explicit TScrollBarPeer(TScrollBar& scrollBar) : TControlWindowPeer(scrollBar), scrollBar_(scrollBar) {
-        CreateChild("SCROLLBAR", SBS_VERT | WS_TABSTOP);
+        CreateChild(L"SCROLLBAR", SBS_VERT);
         ApplyRange();
+        Subclass<TScrollBarPeer>(Handle());
     }
 
     void Changed(TChange what) override {
@@ -100,6 +219,14 @@ public:
                 [&] { scrollBar_.Scroll(static_cast<TScrollCode>(code), trackPos); });
     }
 
+    template <class System>
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM, const System& system) {
+        if (message != WM_MOUSEWHEEL) return system();
+        const int lines = WheelLines(wheelCarry_, wParam, scrollBar_.LargeChange);
+        Guarded(control_.Owner().Application(), [&] { scrollBar_.Wheel(lines); });
+        return 0;
+    }
+
 private:
     void ApplyRange() {
         SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, scrollBar_.Min(), scrollBar_.Max(),
@@ -108,6 +235,7 @@ private:
     }
 
     TScrollBar& scrollBar_;
+    int wheelCarry_ = 0;
 };
 
 // ---- The progress bar ---------------------------------------------------------------
@@ -116,7 +244,7 @@ class TProgressBarPeer : public TControlWindowPeer {
 public:
     explicit TProgressBarPeer(TProgressBar& progressBar)
         : TControlWindowPeer(progressBar), progressBar_(progressBar) {
-        CreateChild(PROGRESS_CLASSA, 0);
+        CreateChild(PROGRESS_CLASSW, 0);
         ApplyState();
     }
 
@@ -130,8 +258,8 @@ public:
 
 private:
     void ApplyState() {
-        SendMessageA(Handle(), PBM_SETRANGE32, static_cast<WPARAM>(progressBar_.Min()), progressBar_.Max());
-        SendMessageA(Handle(), PBM_SETPOS, static_cast<WPARAM>(progressBar_.Position()), 0);
+        SendMessageW(Handle(), PBM_SETRANGE32, static_cast<WPARAM>(progressBar_.Min()), progressBar_.Max());
+        SendMessageW(Handle(), PBM_SETPOS, static_cast<WPARAM>(progressBar_.Position()), 0);
     }
 
     TProgressBar& progressBar_;
@@ -142,7 +270,7 @@ private:
 class TDriveComboBoxPeer : public TControlWindowPeer {
 public:
     explicit TDriveComboBoxPeer(TDriveComboBox& driveBox) : TControlWindowPeer(driveBox), driveBox_(driveBox) {
-        CreateChild("COMBOBOX", CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL);
+        CreateChild(L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL);
         ApplyBounds();
     }
 
@@ -150,7 +278,7 @@ public:
         switch (what) {
         case TChange::Items: FillItems(); break;
         case TChange::ItemIndex:
-            SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(driveBox_.ItemIndex()), 0);
+            SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(driveBox_.ItemIndex()), 0);
             break;
         default: TControlWindowPeer::Changed(what); break;
         }
@@ -158,7 +286,7 @@ public:
 
     void Command(WORD code) override {
         if (code != CBN_SELCHANGE) return;
-        const int index = static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0));
+        const int index = static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0));
         Guarded(control_.Owner().Application(), [&] { driveBox_.Select(index); });
     }
 
@@ -171,16 +299,16 @@ protected:
         // The closed box is its item height plus the frame of three pixels
         // above and below.
         if (control_.Height() > 6)
-            SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), control_.Height() - 6);
+            SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), control_.Height() - 6);
     }
 
 private:
     void FillItems() {
         HWND box = Handle();
-        SendMessageA(box, CB_RESETCONTENT, 0, 0);
+        SendMessageW(box, CB_RESETCONTENT, 0, 0);
         for (const std::string& item : driveBox_.Items())
-            SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-        SendMessageA(box, CB_SETCURSEL, static_cast<WPARAM>(driveBox_.ItemIndex()), 0);
+            SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(item).c_str()));
+        SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(driveBox_.ItemIndex()), 0);
     }
 
     TDriveComboBox& driveBox_;

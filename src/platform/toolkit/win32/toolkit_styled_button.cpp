@@ -1,15 +1,16 @@
 // The styled flat button: a face of its own colour, another while the
 // mouse is over it, a thin frame and a centred caption. It shares the flat
-// button's window class and mouse handling.
+// button's window, mouse and keys; the focus shows as a dotted frame.
 #include "platform/toolkit/toolkit_styled_button.h"
 #include "platform/toolkit/win32/toolkit_peer.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
-class TStyledSpeedButtonPeer : public TPaintedPeer {
+class TStyledSpeedButtonPeer : public TButtonPeer {
 public:
-    explicit TStyledSpeedButtonPeer(TStyledSpeedButton& button) : TPaintedPeer(button), button_(button) {
-        CreatePainted("TSpeedButton");
+    explicit TStyledSpeedButtonPeer(TStyledSpeedButton& button) : TButtonPeer(button), button_(button) {
+        CreateButton();
     }
 
 protected:
@@ -24,7 +25,13 @@ protected:
         TSelectObject select(dc, Font());
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, button_.Enabled() ? ToColorRef(button_.Font().Color) : GetSysColor(COLOR_GRAYTEXT));
-        DrawTextA(dc, button_.Caption().c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextW(dc, WideFromUtf8(button_.Caption()).c_str(), -1, &text,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        if (Focused()) {
+            RECT focus = client;
+            InflateRect(&focus, -3, -3);
+            DrawFocusRect(dc, &focus);
+        }
     }
 
 private:

@@ -38,17 +38,28 @@ HWND VisibleWindow(const TForm* form) {
     return window && IsWindowVisible(window) ? window : nullptr;
 }
 
+// Hands one message on. Keys go through the dialog manager of the window
+// they belong to first, so Tab, Shift+Tab and Enter move between and press
+// the controls of every form as in a dialog.
+void Dispatch(MSG& message) {
+    if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST && message.hwnd) {
+        HWND root = GetAncestor(message.hwnd, GA_ROOT);
+        if (root && IsDialogMessageW(root, &message)) return;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
 // One pass over the queue; false when the quit request was met, which is
 // put back so that the loop that owns it sees it too.
 bool DispatchPending() {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));
             return false;
         }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+        Dispatch(message);
     }
     return true;
 }
@@ -100,14 +111,20 @@ std::unique_ptr<TControlPeer> TWin32Host::CreatePeer(TControl& control) {
 
 std::string TWin32Host::ExeName() { return ExecutableFileName(); }
 
+int TWin32Host::PixelsPerInch() {
+    // The program declares itself aware of the system's resolution, which
+    // every monitor then shares for it; the system scales no window of ours.
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
 // ---- Messages -------------------------------------------------------------------------
 
 void TWin32Host::Run(TApplication&) {
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message);
 }
 
 void TWin32Host::PostQuit() { PostQuitMessage(0); }
@@ -125,14 +142,13 @@ void TWin32Host::RunModal(TForm& form) {
     }
     MSG message;
     while (form.Visible() && form.Modal()) {
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got <= 0) {
             // The quit request ends the wait and goes on to the main loop.
             if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
             break;
         }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+        Dispatch(message);
     }
     for (HWND window : disabled) EnableWindow(window, TRUE);
     if (!disabled.empty()) SetActiveWindow(disabled.front());

@@ -21,6 +21,7 @@ public:
     std::unique_ptr<TControlPeer> CreateFormPeer(TForm& form) override;
 
     std::string ExeName() override;
+    int PixelsPerInch() override;
     void Run(TApplication& application) override;
     void PostQuit() override;
     void ProcessMessages() override;

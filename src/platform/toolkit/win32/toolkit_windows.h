@@ -8,3 +8,7 @@
 
 #undef MessageBox
 #undef AddForm
+
+// A system resource by number (IDC_ARROW, IDC_HAND) for the wide calls,
+// which the toolkit alone uses.
+inline LPCWSTR SystemResource(LPCSTR id) { return reinterpret_cast<LPCWSTR>(id); }
