@@ -559,6 +559,7 @@ rollback)
         "dialog=$d has been removed." ok exit
     [ "$(snapshot)" = "$before" ] || { echo "FAIL the uninstaller left:" >&2; snapshot >&2; exit 1; }
     echo "ok   killed half-way: the uninstaller left the folder as it was"
+    ;;
 silent)
     # setup.exe /S installs the sample into its own destination without a
     # window, the licence taken as accepted, and writes nothing beside

@@ -17,7 +17,7 @@ constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
 // from the system folder together with the library that needs them, they
 // are found loaded already.
 struct TLoadedLater {
-    const char* Library;
+    const char* Loader;  // the system library that loads the other by name
     const char* LoadsLater;
 };
 constexpr TLoadedLater kLoadedLater[] = {
@@ -75,7 +75,7 @@ FARPROC SystemFunction(const char* library, const char* function) {
     auto found = loaded.find(library);
     if (found == loaded.end()) {
         for (const TLoadedLater& later : kLoadedLater)
-            if (lstrcmpiA(later.Library, library) == 0) LoadFromSystemFolder(later.LoadsLater);
+            if (lstrcmpiA(later.Loader, library) == 0) LoadFromSystemFolder(later.LoadsLater);
         found = loaded.emplace(library, LoadFromSystemFolder(library)).first;
     }
     return found->second ? GetProcAddress(found->second, function) : nullptr;
