@@ -12,7 +12,7 @@ packages=(
     libz-mingw-w64-dev                               # zlib for the Windows packer
     wine wine32:i386 wine64                          # running them
     g++-multilib zlib1g-dev:i386 qemu-user           # the archive tests as a 32-bit program
-    libdeflate-dev:i386 liblzma-dev:i386             # a peer of the 32-bit benchmark; liblzma for its packer
+    libdeflate-dev:i386                              # a peer of the 32-bit benchmark
     xvfb xauth x11-apps imagemagick                  # a display and screenshots for the window tests
     zip unzip 7zip python3                           # making and checking test archives
     osslsigncode openssl                             # signing an installer in the end-to-end tests
