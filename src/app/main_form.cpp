@@ -206,8 +206,3 @@ std::string TForm1::ExeFolder() const {
     return exe.substr(0, cut);
 }
 
-std::string TForm1::BesideExe(const std::string& name) const {
-    const std::string folder = ExeFolder();
-    if (folder.empty()) return name;
-    return folder.back() == '\\' ? folder + name : folder + "\\" + name;
-}

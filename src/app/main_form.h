@@ -116,8 +116,6 @@ public:
     // The folder of the running executable, without a trailing backslash
     // unless it is a drive root.
     std::string ExeFolder() const;
-    // A file next to the executable.
-    std::string BesideExe(const std::string& name) const;
     // The installer's own folder for qrvi.zip and tmp: new, below the user's
     // temporary folder, with a name no one can guess, and removed when the
     // window goes (work_folder.cpp). With a trailing backslash; empty until
