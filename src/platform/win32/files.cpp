@@ -1,7 +1,6 @@
 // The file layer on Windows: thin calls into the system's wide-character
 // file API, the program's UTF-8 paths converted on the way in and out.
 #include <windows.h>
-#include <shellapi.h>
 #include <ntsecapi.h>
 
 #include <cstring>
@@ -9,6 +8,16 @@
 
 #include "platform/files.h"
 #include "platform/win32/wide_text.h"
+
+// The C runtime's own split of the UTF-16 command line, as it splits the
+// ANSI one into argv: in msvcrt, which every program of ours imports, where
+// the shell's CommandLineToArgvW would pull shell32 and the DLLs it loads
+// into programs that need nothing else of it.
+struct TStartupInfo {
+    int NewMode;
+};
+extern "C" int __cdecl __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expandWildcards,
+                                      TStartupInfo* startup);
 
 namespace {
 
@@ -177,13 +186,15 @@ char** Utf8Arguments(int& argc, char** argv) {
     static std::string text;
     static std::vector<char*> pointers;
     int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!wide) return argv;
+    wchar_t** wide = nullptr;
+    wchar_t** environment = nullptr;
+    TStartupInfo startup{0};
+    // No wildcards expanded: patterns are the program's to match.
+    if (__wgetmainargs(&count, &wide, &environment, 0, &startup) < 0 || !wide) return argv;
     for (int i = 0; i < count; ++i) {
         text += Utf8FromWide(wide[i], wcslen(wide[i]));
         text += '\0';
     }
-    LocalFree(wide);
     pointers.assign(static_cast<size_t>(count) + 1, nullptr);
     char* next = text.data();
     for (int i = 0; i < count; ++i, next += std::strlen(next) + 1) pointers[static_cast<size_t>(i)] = next;
