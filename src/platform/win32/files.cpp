@@ -170,6 +170,23 @@ bool IsLink(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+bool RemoveLink(const std::string& path) {
+    // The link itself is opened, and removed only when the handle says it
+    // holds the reparse point: a system that opened the target instead would
+    // remove that.
+    HANDLE link = CreateFileW(WideFromUtf8(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (link == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION opened{};
+    FILE_DISPOSITION_INFO remove{TRUE};
+    const bool removed = GetFileInformationByHandle(link, &opened) &&
+                         (opened.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                         SetFileInformationByHandle(link, FileDispositionInfo, &remove, sizeof remove);
+    CloseHandle(link);
+    return removed;
+}
+
 std::string ExecutableFileName() {
     std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {
