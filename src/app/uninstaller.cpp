@@ -130,6 +130,14 @@ int RemoveProduct(TApplication& application, const std::string& folder, bool kee
     TParsedLog log = ParseInstallLog(*text, ShortcutFolders(application));
     const std::string name = ProductName(application, log, folder);
 
+    // An entry is removed only when it names this folder: a log can't make
+    // the uninstaller remove another product's entry. Compared while the
+    // folder still exists, for the system to resolve both.
+    const std::optional<std::string> key = Registration(log);
+    const std::optional<std::string> location =
+        key ? application.Host().UninstallEntryText(*key, "InstallLocation") : std::nullopt;
+    const bool ownEntry = location && SameFolder(*location, folder);
+
     // The first start ends once this copy runs; until then its file is held.
     const std::string uninstaller = folder + kUninstallerName;
     for (int step = 0; !keepSelf && step < kWaitSteps && !RemoveListedFile(uninstaller); ++step)
@@ -182,15 +190,10 @@ int RemoveProduct(TApplication& application, const std::string& folder, bool kee
     for (const TLogEntry& entry : log.Entries)
         if (entry.Kind == TLogEntryKind::Shortcut) remove(entry.Path);
 
-    // An entry is removed only when it names this folder: a log can't make
-    // the uninstaller remove another product's entry.
-    if (const std::optional<std::string> key = Registration(log)) {
-        const std::optional<std::string> location = application.Host().UninstallEntryText(*key, "InstallLocation");
-        if (location && SameFolder(*location, folder))
-            application.Host().RemoveUninstallEntry(*key);
-        else if (location)
-            log.Refused.push_back("registered " + *key);
-    }
+    if (ownEntry)
+        application.Host().RemoveUninstallEntry(*key);
+    else if (location)
+        log.Refused.push_back("registered " + *key);
 
     std::string report = name + " has been removed.";
     if (!kept.empty()) {

@@ -89,6 +89,10 @@ bool IsLink(const std::string& path);
 // target instead (Wine's file system removes what a Unix link points to,
 // whatever the call asks for); the link is then left as it is.
 bool RemoveLink(const std::string& path);
+// The full path the system resolves path to, through links, junctions and
+// other drive letters, "." and ".." ("C:\Data\Product" for a folder
+// reached as "S:\Product"); empty when path does not exist.
+std::string ResolvedPath(const std::string& path);
 // The first of folder itself and each folder on the way from it to path, and
 // path itself, that is a link; empty when none is (or path is not below
 // folder). Writing or removing through such a link would reach whatever it

@@ -340,6 +340,24 @@ TEST_F(UninstallerTest, LinksInTheProductFolderAreNotFollowed) {
     EXPECT_NE(host_.Dialogs[0].Text.find("behind the link"), std::string::npos) << host_.Dialogs[0].Text;
 }
 
+// The product's folder reached another way (through a link to a folder above
+// it, as through another drive letter or a junction): the uninstaller's
+// folder and the entry's are the same, and the entry goes with the product.
+TEST_F(UninstallerTest, TheEntryGoesWhenTheFolderIsReachedAnotherWay) {
+    const std::string destination = Install("aliased", {Sealed("readme.txt", "new")});
+    const std::string alias = ScratchDir("aliased-link") + "\\via";
+    std::filesystem::remove(HostPath(alias));
+    std::filesystem::create_directory_symlink(HostPath(Destination("aliased")), HostPath(alias));
+
+    RunAs(alias + "\\product\\" + kUninstallerName, "/uninstall");
+    const TShellCall handOver = host_.ShellCalls.back();
+    RunAs(handOver.File, handOver.Parameters);
+    EXPECT_FALSE(FileExists(destination + "readme.txt"));
+    EXPECT_TRUE(host_.UninstallEntries.empty());
+    ASSERT_EQ(host_.Dialogs.size(), 1u);
+    EXPECT_EQ(host_.Dialogs[0].Flags, mbOK | mbIconInformation) << host_.Dialogs[0].Text;
+}
+
 // A link the run finds in the destination folder is not written through:
 // the run stops with a message naming the file, and what the link points
 // to keeps what it held.

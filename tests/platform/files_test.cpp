@@ -130,8 +130,22 @@ TEST(Files, LinksAreToldFromFilesAndFoldersAndRemovedByThemselves) {
     ASSERT_EQ(symlink(HostPath(dir + "\\folder").c_str(), HostPath(dir + "\\link").c_str()), 0);
     EXPECT_TRUE(IsLink(dir + "\\link"));
     EXPECT_TRUE(DirectoryExists(dir + "\\link")) << "the link itself is followed by the other calls";
+    EXPECT_EQ(ResolvedPath(dir + "\\link"), ResolvedPath(dir + "\\folder"));
     EXPECT_TRUE(RemoveLink(dir + "\\link"));
     EXPECT_FALSE(IsLink(dir + "\\link"));
     EXPECT_TRUE(DirectoryExists(dir + "\\folder"));
 #endif
+}
+
+// The system's own name of a folder, whichever way it is spelt.
+TEST(Files, ResolvedPathIsTheSystemsNameOfAFolder) {
+    const std::string dir = ScratchDir("resolved");
+    ForceDirectories(dir + "\\folder\\inner");
+    const std::string folder = ResolvedPath(dir + "\\folder");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(folder.ends_with("\\folder")) << folder;
+    EXPECT_EQ(ResolvedPath(dir + "\\folder\\"), folder);
+    EXPECT_EQ(ResolvedPath(dir + "\\folder\\inner\\.."), folder);
+    EXPECT_EQ(ResolvedPath(dir + "\\.\\folder"), folder);
+    EXPECT_EQ(ResolvedPath(dir + "\\absent"), "");
 }

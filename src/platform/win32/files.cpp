@@ -187,6 +187,27 @@ bool RemoveLink(const std::string& path) {
     return removed;
 }
 
+std::string ResolvedPath(const std::string& path) {
+    HANDLE opened = CreateFileW(WideFromUtf8(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return {};
+    // Room for the longest path the system has.
+    std::vector<wchar_t> buffer(32768);
+    const DWORD n = GetFinalPathNameByHandleW(opened, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    CloseHandle(opened);
+    if (n == 0 || n >= buffer.size()) return {};
+    // Without the "\\?\" prefix: "C:\...", and "\\server\share\..." for "\\?\UNC\server\share\...".
+    size_t start = 0;
+    if (n >= 8 && wcsncmp(buffer.data(), L"\\\\?\\UNC\\", 8) == 0) {
+        start = 6;
+        buffer[start] = L'\\';
+    } else if (n >= 4 && wcsncmp(buffer.data(), L"\\\\?\\", 4) == 0) {
+        start = 4;
+    }
+    return Utf8FromWide(buffer.data() + start, n - start);
+}
+
 std::string ExecutableFileName() {
     std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {
