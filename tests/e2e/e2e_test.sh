@@ -669,61 +669,64 @@ silent-full)
     [ -z "$(ls -A "$mount_point")" ] || { echo "FAIL written: $(find "$mount_point")" >&2; exit 1; }
     ;;
 links)
-    # Folders of the destination that link to other places, as another local
-    # user can make them in a new folder below C:\. Wine 8 makes no junction
+    # Links in the destination to other places, as another local user can
+    # make them in a new folder below C:\. Wine 8 makes no junction
     # (FSCTL_SET_REPARSE_POINT fails with ERROR_NOT_SUPPORTED, and so does
-    # cmd's mklink /j), but it shows a Unix symbolic link to a folder inside
-    # the prefix as Windows shows a junction: a folder whose attributes hold
-    # FILE_ATTRIBUTE_REPARSE_POINT. Such links stand in for junctions here.
+    # cmd's mklink /j); Unix symbolic links inside the prefix stand in. Wine
+    # shows one to a folder as Windows shows a junction, a folder whose
+    # attributes hold FILE_ATTRIBUTE_REPARSE_POINT, and one to a file as a
+    # plain file, which it writes and removes through.
     copy_sample "$case_dir/package"
     pack --build-dir "$build" "$case_dir/package" "$installer"
     dest=$WINEPREFIX/drive_c/Quillon/Sample
     d='c:\Quillon\Sample\'
     product="Quillon Sample Tools 1.0"
     outside=$WINEPREFIX/drive_c/Outside
-    # The user's folders the links point to: one holding a file of the
-    # payload's name, one empty.
-    make_outside() {
-        rm -rf "$outside"
-        mkdir -p "$outside/guides" "$outside/empty"
-        echo "the user's guide" >"$outside/guides/guide.txt"
-        touch -d "2017-01-01 09:33:00" "$outside/guides/guide.txt"
-    }
+    # What the links point to: a folder of the user's holding a file of the
+    # payload's name, an empty one, and a file of the user's.
+    rm -rf "$outside"
+    mkdir -p "$outside/guides" "$outside/empty"
+    echo "the user's guide" >"$outside/guides/guide.txt"
+    echo "the user's notes" >"$outside/notes.txt"
+    touch -d "2017-01-01 09:33:00" "$outside/guides/guide.txt" "$outside/notes.txt"
     outside_state() {
-        (cd "$outside" && find . -printf '%p %y %s %TY-%Tm-%Td %TH:%TM\n' | sort && cat guides/guide.txt)
+        (cd "$outside" && find . -printf '%p %y %s %TY-%Tm-%Td %TH:%TM\n' | sort && cat guides/guide.txt notes.txt)
     }
-    make_outside
     before=$(outside_state)
 
-    # Before the installation: docs links to the user's guides. The run
-    # stops at docs\guide.txt, naming it, and writes nothing through the
-    # link; the folder is left as it was, the link itself included.
-    rm -rf "$WINEPREFIX/drive_c/Quillon"
-    remove_links "Quillon Sample Readme"
-    mkdir -p "$dest"
-    ln -s ../../Outside/guides "$dest/docs"
-    drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
-        'dialog-has=docs\guide.txt is not written' "shot=$(windows_path "$shots/links-install.bmp")" ok \
-        enabled=Accept "click=NOT Accepted" exit
-    [ "$(outside_state)" = "$before" ] || { echo "FAIL written through the link:" >&2; outside_state >&2; exit 1; }
-    left=$(cd "$dest" && find . -mindepth 1 | sort | tr '\n' ' ')
-    [ "$left" = "./docs " ] && [ -L "$dest/docs" ] || { echo "FAIL the run left: $left" >&2; exit 1; }
-    echo "ok   the installer refused to write through the link and named the file"
+    # Before the installation, a link where the payload goes: the run stops
+    # at the file, naming it, and writes nothing through the link; the
+    # folder is left as it was, the link itself included.
+    for link in 'docs ../../Outside/guides docs\guide.txt' 'readme.txt ../../Outside/notes.txt readme.txt'; do
+        read -r name target file <<<"$link"
+        rm -rf "$WINEPREFIX/drive_c/Quillon"
+        remove_links "Quillon Sample Readme"
+        mkdir -p "$dest"
+        ln -s "$target" "$dest/$name"
+        drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
+            "dialog-has=$d$file is not written" "shot=$(windows_path "$shots/links-install-$name.bmp")" ok \
+            enabled=Accept "click=NOT Accepted" exit
+        [ "$(outside_state)" = "$before" ] || { echo "FAIL written through $name:" >&2; outside_state >&2; exit 1; }
+        left=$(cd "$dest" && find . -mindepth 1 | sort | tr '\n' ' ')
+        [ "$left" = "./$name " ] && [ -L "$dest/$name" ] || { echo "FAIL the run left: $left" >&2; exit 1; }
+        echo "ok   $name: the installer refused to write through the link and named $file"
+    done
 
-    # Before the uninstallation: the installed docs and data folders replaced
-    # by links to the user's folders. The uninstaller follows neither link:
-    # what they point to stays as it was, the empty folder too.
+    # Before the uninstallation: the installed docs and data folders and
+    # readme.txt replaced by links to the user's. The uninstaller follows no
+    # link: what they point to stays as it was, the empty folder too.
     rm -rf "$WINEPREFIX/drive_c/Quillon"
     drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
         "dialog=Product installed here: $d" ok exit
-    rm -rf "$dest/docs" "$dest/data"
+    rm -rf "$dest/docs" "$dest/data" "$dest/readme.txt"
     ln -s ../../Outside/guides "$dest/docs"
     ln -s ../../Outside/empty "$dest/data"
+    ln -s ../../Outside/notes.txt "$dest/readme.txt"
     drive "start=${d}uninstall.exe|/uninstall" "dialog=Remove $product from $d?" yes handover \
         "dialog-has=$product has been removed." "shot=$(windows_path "$shots/links-uninstall.bmp")" ok exit
     [ "$(outside_state)" = "$before" ] || { echo "FAIL removed through a link:" >&2; outside_state >&2; exit 1; }
     echo "ok   the uninstaller removed nothing a link points to"
-    for link in docs data; do
+    for link in docs data readme.txt; do
         [ ! -e "$dest/$link" ] || [ -L "$dest/$link" ] || { echo "FAIL $link is no longer the link" >&2; exit 1; }
     done
     rm -rf "$WINEPREFIX/drive_c/Quillon" "$outside"

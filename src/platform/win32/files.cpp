@@ -167,7 +167,19 @@ std::string CreateOwnFolder(const std::string& parent, const std::string& prefix
 
 bool IsLink(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    // A file the system does not mark is still a link when it resolves to
+    // another name than its folder's and its own: Wine shows a Unix link to a
+    // file as a plain file, and writes and removes through it.
+    const std::string folder = ResolvedPath(FolderOf(path));
+    const std::string resolved = ResolvedPath(path);
+    if (folder.empty() || resolved.empty()) return false;
+    const TWideText expected = WideFromUtf8(WithBackslash(folder) + path.substr(path.find_last_of('\\') + 1));
+    const TWideText found = WideFromUtf8(resolved);
+    return CompareStringOrdinal(expected.c_str(), static_cast<int>(expected.size()), found.c_str(),
+                                static_cast<int>(found.size()), TRUE) != CSTR_EQUAL;
 }
 
 bool RemoveLink(const std::string& path) {
