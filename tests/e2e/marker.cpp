@@ -1,7 +1,8 @@
-// A package's program for the end-to-end tests: started by the installer at
-// the end of a run, it adds a line to the file "started.txt" in its working
-// folder, holding that folder's path (and "|" and its arguments when it was
-// given any), so the test can tell that it ran, where and how often.
+// A package's program for the end-to-end tests, and the banner case's
+// stand-in for the browser: started by the installer, it adds a line to the
+// file "started.txt" in its working folder, holding that folder's path (and
+// "|" and its arguments when it was given any), so the test can tell that it
+// ran, where and how often.
 #include <windows.h>
 
 #include <cstdio>
