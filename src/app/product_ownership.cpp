@@ -40,7 +40,13 @@ std::string ProductDisplayName(const TStringList* control) {
     return name.empty() ? SiteName() : name;
 }
 
-bool SameFolder(const std::string& a, const std::string& b) { return ResolvedParts(a) == ResolvedParts(b); }
+bool SameFolder(const std::string& a, const std::string& b) {
+    // Through the system where both exist: another drive letter or a link
+    // reaches the same folder under another name.
+    const std::string resolvedA = ResolvedPath(a), resolvedB = ResolvedPath(b);
+    if (!resolvedA.empty() && !resolvedB.empty()) return ResolvedParts(resolvedA) == ResolvedParts(resolvedB);
+    return ResolvedParts(a) == ResolvedParts(b);
+}
 
 std::string ForeignLogDefect(TApplication& application, const std::string& destination,
                              const std::string& productName) {

@@ -17,6 +17,8 @@ std::string ProductDisplayName(const TStringList* control);
 // message that refuses the installation.
 std::string ForeignLogDefect(TApplication& application, const std::string& destination,
                              const std::string& productName);
-// Two folders compared by their full paths with "." and ".." resolved,
-// without regard to the case of ASCII letters or a trailing backslash.
+// Two folders compared by the full paths the system resolves them to (links,
+// other drive letters), else, where one does not exist, by their full paths
+// with "." and ".." resolved; without regard to the case of ASCII letters or
+// a trailing backslash.
 bool SameFolder(const std::string& a, const std::string& b);

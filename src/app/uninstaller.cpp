@@ -130,17 +130,31 @@ int RemoveProduct(TApplication& application, const std::string& folder, bool kee
     TParsedLog log = ParseInstallLog(*text, ShortcutFolders(application));
     const std::string name = ProductName(application, log, folder);
 
+    // An entry is removed only when it names this folder: a log can't make
+    // the uninstaller remove another product's entry. Compared while the
+    // folder still exists, for the system to resolve both.
+    const std::optional<std::string> key = Registration(log);
+    const std::optional<std::string> location =
+        key ? application.Host().UninstallEntryText(*key, "InstallLocation") : std::nullopt;
+    const bool ownEntry = location && SameFolder(*location, folder);
+
     // The first start ends once this copy runs; until then its file is held.
     const std::string uninstaller = folder + kUninstallerName;
     for (int step = 0; !keepSelf && step < kWaitSteps && !RemoveListedFile(uninstaller); ++step)
         application.Host().Pause(kWaitStepMs);
 
     std::vector<std::string> kept;
-    auto remove = [&kept](const std::string& path) {
-        if (!RemoveListedFile(path)) kept.push_back(path);
-    };
+    std::vector<std::string> linksLeft;
     // A link in the product's folder is removed itself, never what it
-    // points to: what lies behind a linked folder is not the product's.
+    // points to: what lies behind a linked folder is not the product's. A
+    // link the system can't remove without reaching its target stays.
+    auto removeLink = [&linksLeft](const std::string& path) {
+        if (!RemoveLink(path)) linksLeft.push_back(path);
+    };
+    auto remove = [&](const std::string& path) {
+        if (IsLink(path)) removeLink(path);
+        else if (!RemoveListedFile(path)) kept.push_back(path);
+    };
     auto behindLink = [&](const std::string& path) {
         const std::string link = FirstLinkOnTheWay(folder, path);
         if (link.empty() || link == path) return false;
@@ -165,35 +179,37 @@ int RemoveProduct(TApplication& application, const std::string& folder, bool kee
     }
     // The log lists a folder before the folders inside it; a folder that
     // still holds something (a file the user added) stays.
-    for (auto entry = log.Entries.rbegin(); entry != log.Entries.rend(); ++entry)
-        if (entry->Kind == TLogEntryKind::Folder && !behindLink(folder + entry->Path))
-            RemoveFolder(folder + entry->Path);
+    for (auto entry = log.Entries.rbegin(); entry != log.Entries.rend(); ++entry) {
+        if (entry->Kind != TLogEntryKind::Folder || behindLink(folder + entry->Path)) continue;
+        if (IsLink(folder + entry->Path)) removeLink(folder + entry->Path);
+        else RemoveFolder(folder + entry->Path);
+    }
     for (const TLogEntry& entry : log.Entries)
-        if (entry.Kind == TLogEntryKind::Destination) RemoveFolder(folder);
+        if (entry.Kind == TLogEntryKind::Destination && FirstLinkOnTheWay(folder, folder).empty())
+            RemoveFolder(folder);
     for (const TLogEntry& entry : log.Entries)
         if (entry.Kind == TLogEntryKind::Shortcut) remove(entry.Path);
 
-    // An entry is removed only when it names this folder: a log can't make
-    // the uninstaller remove another product's entry.
-    if (const std::optional<std::string> key = Registration(log)) {
-        const std::optional<std::string> location = application.Host().UninstallEntryText(*key, "InstallLocation");
-        if (location && SameFolder(*location, folder))
-            application.Host().RemoveUninstallEntry(*key);
-        else if (location)
-            log.Refused.push_back("registered " + *key);
-    }
+    if (ownEntry)
+        application.Host().RemoveUninstallEntry(*key);
+    else if (location)
+        log.Refused.push_back("registered " + *key);
 
     std::string report = name + " has been removed.";
     if (!kept.empty()) {
         report += "\n\nThese could not be removed (in use?):";
         for (const std::string& path : kept) report += "\n" + path;
     }
+    if (!linksLeft.empty()) {
+        report += "\n\nThese links to other places could not be removed by themselves and were left as they are:";
+        for (const std::string& path : linksLeft) report += "\n" + path;
+    }
     if (!log.Refused.empty()) {
         report += "\n\nThese lines of " + std::string(kInstallLogName) +
                   " point outside the product's places and were not followed:";
         for (const std::string& line : log.Refused) report += "\n" + line;
     }
-    const bool clean = kept.empty() && log.Refused.empty();
+    const bool clean = kept.empty() && linksLeft.empty() && log.Refused.empty();
     application.MessageBox(nullptr, report, kCaption, mbOK | (clean ? mbIconInformation : mbIconWarning));
     // This copy can't remove itself or its folder while it runs; the system
     // may do it at the next start (it refuses unless the user is an

@@ -84,6 +84,15 @@ std::string CreateOwnFolder(const std::string& parent, const std::string& prefix
 // reparse point (a junction, a symbolic link, a mount point), elsewhere a
 // symbolic link. False when it is not, or does not exist.
 bool IsLink(const std::string& path);
+// Removes the link itself, never what it points to: true when it is gone.
+// False when path is no link, or when the system would reach the link's
+// target instead (Wine's file system removes what a Unix link points to,
+// whatever the call asks for); the link is then left as it is.
+bool RemoveLink(const std::string& path);
+// The full path the system resolves path to, through links, junctions and
+// other drive letters, "." and ".." ("C:\Data\Product" for a folder
+// reached as "S:\Product"); empty when path does not exist.
+std::string ResolvedPath(const std::string& path);
 // The first of folder itself and each folder on the way from it to path, and
 // path itself, that is a link; empty when none is (or path is not below
 // folder). Writing or removing through such a link would reach whatever it

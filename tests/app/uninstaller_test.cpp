@@ -314,24 +314,48 @@ TEST_F(UninstallerTest, EditedLogIsNotFollowedOutside) {
 
 // Links in the product's folder, made after the run (by another user, in a
 // folder below C:\ anyone may write to): the uninstaller removes a link
-// itself and nothing behind it. The end-to-end cases make real junctions
-// under Wine; here they are symbolic links of the host.
+// itself and nothing behind it, an empty folder a link points to included.
+// The end-to-end cases make links under Wine; here they are symbolic links
+// of the host.
 #ifndef _WIN32
 TEST_F(UninstallerTest, LinksInTheProductFolderAreNotFollowed) {
-    const std::string destination =
-        Install("linked", {Sealed("readme.txt", "new"), Sealed("docs\\guide.txt", "new")});
+    const std::string destination = Install(
+        "linked", {Sealed("readme.txt", "new"), Sealed("docs\\guide.txt", "new"), Sealed("data\\settings.ini", "new")});
     const std::string outside = ScratchDir("linked-outside");
+    const std::string empty = ScratchDir("linked-empty");
     WriteWholeFile(outside + "\\guide.txt", ToBytes("the user's"));
-    std::filesystem::remove_all(HostPath(destination + "docs"));
+    for (const char* linked : {"docs", "data"}) std::filesystem::remove_all(HostPath(destination + linked));
     std::filesystem::create_directory_symlink(HostPath(outside), HostPath(destination + "docs"));
+    std::filesystem::create_directory_symlink(HostPath(empty), HostPath(destination + "data"));
 
     RunAs(destination + kUninstallerName, "/uninstall");
     const TShellCall handOver = host_.ShellCalls.back();
     RunAs(handOver.File, handOver.Parameters);
     EXPECT_EQ(ReadWholeFile(outside + "\\guide.txt"), ToBytes("the user's"));
+    EXPECT_TRUE(DirectoryExists(empty));
+    EXPECT_FALSE(IsLink(destination + "docs"));
+    EXPECT_FALSE(IsLink(destination + "data"));
     EXPECT_FALSE(FileExists(destination + "readme.txt"));
     ASSERT_EQ(host_.Dialogs.size(), 1u);
     EXPECT_NE(host_.Dialogs[0].Text.find("behind the link"), std::string::npos) << host_.Dialogs[0].Text;
+}
+
+// The product's folder reached another way (through a link to a folder above
+// it, as through another drive letter or a junction): the uninstaller's
+// folder and the entry's are the same, and the entry goes with the product.
+TEST_F(UninstallerTest, TheEntryGoesWhenTheFolderIsReachedAnotherWay) {
+    const std::string destination = Install("aliased", {Sealed("readme.txt", "new")});
+    const std::string alias = ScratchDir("aliased-link") + "\\via";
+    std::filesystem::remove(HostPath(alias));
+    std::filesystem::create_directory_symlink(HostPath(Destination("aliased")), HostPath(alias));
+
+    RunAs(alias + "\\product\\" + kUninstallerName, "/uninstall");
+    const TShellCall handOver = host_.ShellCalls.back();
+    RunAs(handOver.File, handOver.Parameters);
+    EXPECT_FALSE(FileExists(destination + "readme.txt"));
+    EXPECT_TRUE(host_.UninstallEntries.empty());
+    ASSERT_EQ(host_.Dialogs.size(), 1u);
+    EXPECT_EQ(host_.Dialogs[0].Flags, mbOK | mbIconInformation) << host_.Dialogs[0].Text;
 }
 
 // A link the run finds in the destination folder is not written through:

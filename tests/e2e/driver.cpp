@@ -21,6 +21,7 @@
 //   scroll-to-max-less=N  line-down requests until N short of the scroll bar's end
 //   thumb-to-end          drag the scroll bar's thumb to its end
 //   click=CAPTION         a mouse click on the control with that caption
+//   click-at=X,Y          a mouse click on the control at client position X,Y
 //   hover=X,Y             the mouse pointer rests on client position X,Y
 //   hint=TEXT             a hint showing TEXT is on screen
 //   shot=FILE             save the main window (before it shows: the message
@@ -410,6 +411,12 @@ void TextAtStep(const std::string& argument) {
     Expect(shown == text, "the control at " + place + " shows \"" + shown + "\"");
 }
 
+void ClickAtStep(const std::string& argument) {
+    int x = 0, y = 0;
+    Expect(std::sscanf(argument.c_str(), "%d,%d", &x, &y) == 2, "bad place " + argument);
+    Click(ChildAt(x, y));
+}
+
 void MemoStartsStep(const std::string& argument) {
     const std::string shown = WindowText(ChildOfClass("Edit"));
     Expect(shown.rfind(argument, 0) == 0, "the agreement view begins \"" + shown.substr(0, 60) + "\"");
@@ -563,6 +570,7 @@ const TVerb kVerbs[] = {
     {"hover", HoverStep},
     {"hint", HintStep},
     {"click", [](const std::string& argument) { Click(ChildWithText(argument)); }},
+    {"click-at", ClickAtStep},
     {"shot", SaveShot},
     {"progress-shot", ProgressShotStep},
     {"link", LinkStep},

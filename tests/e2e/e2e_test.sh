@@ -10,7 +10,8 @@
 #   ARCH       its width, win32 or win64 (which Wine runs it)
 #   CASE       prefix | bare | no-control | damaged | sample | sample-steps | signed | install |
 #              program | closing | closing-box | uninstall | glued | zip64 | full-disk | rollback |
-#              planted | silent | silent-refused | silent-full
+#              planted | silent | silent-refused | silent-full | links | read-only-drive |
+#              banner-address
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 # The installing cases write into that prefix's drive C and user folders;
 # Wine's menu builder is kept out, so shortcuts stay inside the prefix.
@@ -666,6 +667,145 @@ silent-full)
     cat "$case_dir/setup.log"
     expect_exit 1 "/S into a drive too small"
     [ -z "$(ls -A "$mount_point")" ] || { echo "FAIL written: $(find "$mount_point")" >&2; exit 1; }
+    ;;
+links)
+    # Links in the destination to other places, as another local user can
+    # make them in a new folder below C:\. Wine 8 makes no junction
+    # (FSCTL_SET_REPARSE_POINT fails with ERROR_NOT_SUPPORTED, and so does
+    # cmd's mklink /j); Unix symbolic links inside the prefix stand in. Wine
+    # shows one to a folder as Windows shows a junction, a folder whose
+    # attributes hold FILE_ATTRIBUTE_REPARSE_POINT, and one to a file as a
+    # plain file, which it writes and removes through.
+    copy_sample "$case_dir/package"
+    pack --build-dir "$build" "$case_dir/package" "$installer"
+    dest=$WINEPREFIX/drive_c/Quillon/Sample
+    d='c:\Quillon\Sample\'
+    product="Quillon Sample Tools 1.0"
+    outside=$WINEPREFIX/drive_c/Outside
+    # What the links point to: a folder of the user's holding a file of the
+    # payload's name, an empty one, and a file of the user's.
+    rm -rf "$outside"
+    mkdir -p "$outside/guides" "$outside/empty"
+    echo "the user's guide" >"$outside/guides/guide.txt"
+    echo "the user's notes" >"$outside/notes.txt"
+    touch -d "2017-01-01 09:33:00" "$outside/guides/guide.txt" "$outside/notes.txt"
+    outside_state() {
+        (cd "$outside" && find . -printf '%p %y %s %TY-%Tm-%Td %TH:%TM\n' | sort && cat guides/guide.txt notes.txt)
+    }
+    before=$(outside_state)
+
+    # Before the installation, a link where the payload goes: the run stops
+    # at the file, naming it, and writes nothing through the link; the
+    # folder is left as it was, the link itself included.
+    for link in 'docs ../../Outside/guides docs\guide.txt' 'readme.txt ../../Outside/notes.txt readme.txt'; do
+        read -r name target file <<<"$link"
+        rm -rf "$WINEPREFIX/drive_c/Quillon"
+        remove_links "Quillon Sample Readme"
+        mkdir -p "$dest"
+        ln -s "$target" "$dest/$name"
+        drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
+            "dialog-has=$d$file is not written" "shot=$(windows_path "$shots/links-install-$name.bmp")" ok \
+            enabled=Accept "click=NOT Accepted" exit
+        [ "$(outside_state)" = "$before" ] || { echo "FAIL written through $name:" >&2; outside_state >&2; exit 1; }
+        left=$(cd "$dest" && find . -mindepth 1 | sort | tr '\n' ' ')
+        [ "$left" = "./$name " ] && [ -L "$dest/$name" ] || { echo "FAIL the run left: $left" >&2; exit 1; }
+        echo "ok   $name: the installer refused to write through the link and named $file"
+    done
+
+    # Before the uninstallation: the installed docs and data folders and
+    # readme.txt replaced by links to the user's. The uninstaller follows no
+    # link: what they point to stays as it was, the empty folder too.
+    rm -rf "$WINEPREFIX/drive_c/Quillon"
+    drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
+        "dialog=Product installed here: $d" ok exit
+    rm -rf "$dest/docs" "$dest/data" "$dest/readme.txt"
+    ln -s ../../Outside/guides "$dest/docs"
+    ln -s ../../Outside/empty "$dest/data"
+    ln -s ../../Outside/notes.txt "$dest/readme.txt"
+    drive "start=${d}uninstall.exe|/uninstall" "dialog=Remove $product from $d?" yes handover \
+        "dialog-has=$product has been removed." "shot=$(windows_path "$shots/links-uninstall.bmp")" ok exit
+    [ "$(outside_state)" = "$before" ] || { echo "FAIL removed through a link:" >&2; outside_state >&2; exit 1; }
+    echo "ok   the uninstaller removed nothing a link points to"
+    for link in docs data readme.txt; do
+        [ ! -e "$dest/$link" ] || [ -L "$dest/$link" ] || { echo "FAIL $link is no longer the link" >&2; exit 1; }
+    done
+    rm -rf "$WINEPREFIX/drive_c/Quillon" "$outside"
+    ;;
+read-only-drive)
+    # The installer on read-only media (a CD, a read-only share): a tmpfs
+    # holding setup.exe alone, mounted read-only and linked as drive S: of
+    # the prefix. It starts with its working folder in the temporary folder,
+    # installs the sample, and leaves the drive as it was.
+    drive_folder=$work/read-only-drive.mount
+    mkdir -p "$drive_folder"
+    if mountpoint -q "$drive_folder"; then umount "$drive_folder"; fi
+    mount -t tmpfs -o size=16m tmpfs "$drive_folder" 2>/dev/null || {
+        echo "skipped: a tmpfs can't be mounted here (root only)"
+        exit 0
+    }
+    trap 'umount "$drive_folder"; rm -f "$WINEPREFIX/dosdevices/s:"' EXIT
+    copy_sample "$case_dir/package"
+    pack --build-dir "$build" "$case_dir/package" "$drive_folder/setup.exe"
+    mount -o remount,ro "$drive_folder"
+    if touch "$drive_folder/written" 2>/dev/null; then echo "FAIL the drive takes writes" >&2; exit 1; fi
+    ln -sfn "$drive_folder" "$WINEPREFIX/dosdevices/s:"
+    dest=$WINEPREFIX/drive_c/Quillon/Sample
+    d='c:\Quillon\Sample\'
+    rm -rf "$WINEPREFIX/drive_c/Quillon"
+    remove_links "Quillon Sample Readme"
+    drive 'start=S:\setup.exe' window work=wizard.mp3 scroll-to-max-less=0 click=Accept \
+        "dialog=Product installed here: $d" ok exit work=none
+    for file in readme.txt quillon.ico data/settings.ini docs/guide.txt; do
+        cmp "$case_dir/package/payload/$file" "$dest/$file"
+    done
+    [ "$(ls -A "$drive_folder")" = setup.exe ] || { echo "FAIL the drive holds: $(ls -A "$drive_folder")" >&2; exit 1; }
+    echo "ok   started from a read-only drive, installed the sample"
+    ;;
+banner-address)
+    # goto.txt holding what the packer refuses, glued by hand: a local
+    # program's path, its file:/// address and a path relative to the
+    # installer's folder. Each counts as missing: the hint names the
+    # distributor's address, and a click on the banner opens that one alone,
+    # through the handler of http addresses (here a marker program standing
+    # in for the browser). The program goto.txt names, a marker too, never
+    # runs; each marker adds a line to started.txt in the installer's folder.
+    cp "$build/tests/e2e_marker.exe" "$case_dir/tool.exe"
+    mkdir -p "$case_dir/browser"
+    cp "$build/tests/e2e_marker.exe" "$case_dir/browser/browser.exe"
+    handler='HKCR\http\shell\open\command'
+    handler_was=$(wine reg query "$handler" /ve | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+    [ -n "$handler_was" ] || { echo "FAIL no handler of http addresses" >&2; exit 1; }
+    trap 'wine reg add "$handler" /ve /d "$handler_was" /f >/dev/null' EXIT
+    wine reg add "$handler" /ve /d "\"$(windows_path "$case_dir/browser/browser.exe")\" \"%1\"" /f >/dev/null
+    tool=$(windows_path "$case_dir/tool.exe")
+    clicks=0
+    for address in "$tool" "file:///${tool//\\//}" tool.exe; do
+        clicks=$((clicks + 1))
+        package=$case_dir/package-$clicks
+        mkdir -p "$package/media"
+        cp "$source_dir/examples/sample/control.dat" "$source_dir/examples/sample/eula.txt" "$package/"
+        cp "$source_dir/examples/sample/media/"{banner.bmp,action.txt} "$package/media/"
+        printf '%s\r\n' "$address" >"$package/media/goto.txt"
+        (cd "$package/media" && zip -q -X -P "$password" ../qrvi.zip ./*)
+        (cd "$package" && zip -q -X -P "$password" archive.zip control.dat eula.txt qrvi.zip)
+        cat "$build/installer.exe" "$package/archive.zip" >"$case_dir/setup-$clicks.exe"
+        zip -q -A "$case_dir/setup-$clicks.exe"
+        drive "start=$(windows_path "$case_dir/setup-$clicks.exe")" window hover=100,370 \
+            "hint=Click to visit $web_address" click-at=7,350 "click=NOT Accepted" exit
+        for _ in $(seq 50); do
+            [ "$(wc -l <"$case_dir/started.txt" 2>/dev/null || echo 0)" -ge $clicks ] && break
+            sleep 0.2
+        done
+        sleep 1
+        opened=$(tr -d '\r' <"$case_dir/started.txt" 2>/dev/null || true)
+        if [ "$(grep -c "|\"$web_address\"\$" <<<"$opened")" != $clicks ] ||
+            [ "$(wc -l <<<"$opened")" != $clicks ]; then
+            echo "FAIL goto.txt \"$address\": after $clicks clicks the markers recorded:" >&2
+            echo "$opened" >&2
+            exit 1
+        fi
+        echo "ok   goto.txt \"$address\": the click opened $web_address alone"
+    done
     ;;
 *)
     echo "unknown case $case_name" >&2

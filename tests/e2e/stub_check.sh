@@ -3,9 +3,9 @@
 # - no byte-exact end-of-central-directory signature (50 4B 05 06) anywhere,
 #   so that a bare stub never passes for an archive; a find is reported with
 #   its offset and the section that holds it;
-# - with --imports, that the executable imports the ordinary way only
-#   kernel32, user32, gdi32, advapi32 and msvcrt: any other DLL, or one it
-#   pulls in, could be searched for beside the executable first;
+# - with --imports (the installer, stubzip), that the executable imports the
+#   ordinary way only kernel32, user32, gdi32, advapi32 and msvcrt: any other
+#   DLL, or one it pulls in, could be searched for beside the executable first;
 # - with --limit=BYTES, that no executable is larger than BYTES: the stub is
 #   part of every download made with it.
 # Usage: stub_check.sh [--imports] [--limit=BYTES] EXE...   (OBJDUMP: an objdump that reads PE files)

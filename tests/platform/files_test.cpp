@@ -110,7 +110,8 @@ TEST(Files, CreateOwnFolderMakesANewFolderEachTime) {
     EXPECT_EQ(CreateOwnFolder(parent + "\\missing\\deeper", "setup-"), "");
 }
 
-TEST(Files, IsLinkTellsLinksFromFilesAndFolders) {
+// RemoveLink removes links alone, and of a link only the link itself.
+TEST(Files, LinksAreToldFromFilesAndFoldersAndRemovedByThemselves) {
     const std::string dir = ScratchDir("links");
     ForceDirectories(dir + "\\folder");
     const std::string file = dir + "\\file.txt";
@@ -118,11 +119,33 @@ TEST(Files, IsLinkTellsLinksFromFilesAndFolders) {
     EXPECT_FALSE(IsLink(file));
     EXPECT_FALSE(IsLink(dir + "\\folder"));
     EXPECT_FALSE(IsLink(dir + "\\absent"));
+    EXPECT_FALSE(RemoveLink(file));
+    EXPECT_FALSE(RemoveLink(dir + "\\folder"));
+    EXPECT_FALSE(RemoveLink(dir + "\\absent"));
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_TRUE(DirectoryExists(dir + "\\folder"));
 #ifndef _WIN32
-    // Links are made under Wine by the end-to-end cases, as junctions.
+    // Links are made under Wine by the end-to-end cases.
     unlink(HostPath(dir + "\\link").c_str());  // from an earlier run
     ASSERT_EQ(symlink(HostPath(dir + "\\folder").c_str(), HostPath(dir + "\\link").c_str()), 0);
     EXPECT_TRUE(IsLink(dir + "\\link"));
     EXPECT_TRUE(DirectoryExists(dir + "\\link")) << "the link itself is followed by the other calls";
+    EXPECT_EQ(ResolvedPath(dir + "\\link"), ResolvedPath(dir + "\\folder"));
+    EXPECT_TRUE(RemoveLink(dir + "\\link"));
+    EXPECT_FALSE(IsLink(dir + "\\link"));
+    EXPECT_TRUE(DirectoryExists(dir + "\\folder"));
 #endif
+}
+
+// The system's own name of a folder, whichever way it is spelt.
+TEST(Files, ResolvedPathIsTheSystemsNameOfAFolder) {
+    const std::string dir = ScratchDir("resolved");
+    ForceDirectories(dir + "\\folder\\inner");
+    const std::string folder = ResolvedPath(dir + "\\folder");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(folder.ends_with("\\folder")) << folder;
+    EXPECT_EQ(ResolvedPath(dir + "\\folder\\"), folder);
+    EXPECT_EQ(ResolvedPath(dir + "\\folder\\inner\\.."), folder);
+    EXPECT_EQ(ResolvedPath(dir + "\\.\\folder"), folder);
+    EXPECT_EQ(ResolvedPath(dir + "\\absent"), "");
 }

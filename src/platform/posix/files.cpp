@@ -242,6 +242,16 @@ bool IsLink(const std::string& path) {
     return lstat(HostPath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+bool RemoveLink(const std::string& path) { return IsLink(path) && unlink(HostPath(path).c_str()) == 0; }
+
+std::string ResolvedPath(const std::string& path) {
+    char* resolved = realpath(HostPath(path).c_str(), nullptr);
+    if (!resolved) return {};
+    const std::string result = FromHostPath(resolved);
+    std::free(resolved);
+    return result;
+}
+
 std::string ExecutableFileName() {
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);

@@ -1,7 +1,6 @@
 // The file layer on Windows: thin calls into the system's wide-character
 // file API, the program's UTF-8 paths converted on the way in and out.
 #include <windows.h>
-#include <shellapi.h>
 #include <ntsecapi.h>
 
 #include <cstring>
@@ -9,6 +8,16 @@
 
 #include "platform/files.h"
 #include "platform/win32/wide_text.h"
+
+// The C runtime's own split of the UTF-16 command line, as it splits the
+// ANSI one into argv: in msvcrt, which every program of ours imports, where
+// the shell's CommandLineToArgvW would pull shell32 and the DLLs it loads
+// into programs that need nothing else of it.
+struct TStartupInfo {
+    int NewMode;
+};
+extern "C" int __cdecl __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expandWildcards,
+                                      TStartupInfo* startup);
 
 namespace {
 
@@ -158,7 +167,57 @@ std::string CreateOwnFolder(const std::string& parent, const std::string& prefix
 
 bool IsLink(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    // A file the system does not mark is still a link when it resolves to
+    // another name than its folder's and its own: Wine shows a Unix link to a
+    // file as a plain file, and writes and removes through it.
+    const std::string folder = ResolvedPath(FolderOf(path));
+    const std::string resolved = ResolvedPath(path);
+    if (folder.empty() || resolved.empty()) return false;
+    const TWideText expected = WideFromUtf8(WithBackslash(folder) + path.substr(path.find_last_of('\\') + 1));
+    const TWideText found = WideFromUtf8(resolved);
+    return CompareStringOrdinal(expected.c_str(), static_cast<int>(expected.size()), found.c_str(),
+                                static_cast<int>(found.size()), TRUE) != CSTR_EQUAL;
+}
+
+bool RemoveLink(const std::string& path) {
+    // The link itself is opened, and removed only when the handle says it
+    // holds the reparse point: a system that opened the target instead would
+    // remove that.
+    HANDLE link = CreateFileW(WideFromUtf8(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (link == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION opened{};
+    FILE_DISPOSITION_INFO remove{TRUE};
+    const bool removed = GetFileInformationByHandle(link, &opened) &&
+                         (opened.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                         SetFileInformationByHandle(link, FileDispositionInfo, &remove, sizeof remove);
+    CloseHandle(link);
+    return removed;
+}
+
+std::string ResolvedPath(const std::string& path) {
+    HANDLE opened = CreateFileW(WideFromUtf8(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return {};
+    // Room for the longest path the system has.
+    std::vector<wchar_t> buffer(32768);
+    const DWORD n = GetFinalPathNameByHandleW(opened, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    CloseHandle(opened);
+    if (n == 0 || n >= buffer.size()) return {};
+    // Without the "\\?\" prefix: "C:\...", and "\\server\share\..." for "\\?\UNC\server\share\...".
+    size_t start = 0;
+    if (n >= 8 && wcsncmp(buffer.data(), L"\\\\?\\UNC\\", 8) == 0) {
+        start = 6;
+        buffer[start] = L'\\';
+    } else if (n >= 4 && wcsncmp(buffer.data(), L"\\\\?\\", 4) == 0) {
+        start = 4;
+    }
+    return Utf8FromWide(buffer.data() + start, n - start);
 }
 
 std::string ExecutableFileName() {
@@ -177,13 +236,15 @@ char** Utf8Arguments(int& argc, char** argv) {
     static std::string text;
     static std::vector<char*> pointers;
     int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!wide) return argv;
+    wchar_t** wide = nullptr;
+    wchar_t** environment = nullptr;
+    TStartupInfo startup{0};
+    // No wildcards expanded: patterns are the program's to match.
+    if (__wgetmainargs(&count, &wide, &environment, 0, &startup) < 0 || !wide) return argv;
     for (int i = 0; i < count; ++i) {
         text += Utf8FromWide(wide[i], wcslen(wide[i]));
         text += '\0';
     }
-    LocalFree(wide);
     pointers.assign(static_cast<size_t>(count) + 1, nullptr);
     char* next = text.data();
     for (int i = 0; i < count; ++i, next += std::strlen(next) + 1) pointers[static_cast<size_t>(i)] = next;
