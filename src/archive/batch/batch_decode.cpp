@@ -147,17 +147,13 @@ void TBatchUnZip::DecodeEntry() {
     const TMethodRow* row = FindMethod(r.work.CompressionMethod);
     if (!row) throw EAssertionFailed("DecodeEntry: no decoder for the method");
     const TDecoderKind kind = row->kind;
-    r.decryptOutput = r.work.Encrypted() && kind == TDecoderKind::Stored;
-    r.decryptInput = r.work.Encrypted() && kind != TDecoderKind::Stored;
+    r.decrypting = r.work.Encrypted();
+    // A stored entry's data is the output itself: the built-in decryption
+    // always reads it.
+    r.handlerDecrypts = kind != TDecoderKind::Stored;
 
     if (kind == TDecoderKind::Stored) {
-        while (r.compressedLeft > 0) {
-            if (DoProcessMessages) UI->ProcessMessages();
-            const auto n = static_cast<int32_t>(std::min<int64_t>(kOutputWindowSize, r.compressedLeft));
-            r.compressedLeft -= n;
-            ReadArchiveData(r.window.data(), n);
-            FlushOutput(r.window.data(), n);
-        }
+        for (int32_t n; (n = FillInput(r.input.data())) > 0;) FlushOutput(r.input.data(), n);
         return;
     }
 

@@ -100,24 +100,44 @@ private:
     bool abort_ = false;
 };
 
-uint32_t CopyStored(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
-    TStoredCopy copy(archive, target, item.UncompressedSize());
-    TStream& source = archive.Stream();
-    if (!item.Encrypted()) {
-        copy.Run(source);
-        return copy.Finish();
-    }
-    try {
+// Where a member's data comes from: the archive's stream, or for an
+// encrypted member the decrypting stream over it, once its header has taken
+// a password. This is the one place the catalogue face decrypts, for every
+// method, with its password attempts: when the archive has no password,
+// PasswordNeeded is asked once; after each failed check it is asked again
+// (an empty answer aborts), up to the archive's attempts, and every answer
+// is checked before the member is refused.
+class TMemberData {
+public:
+    TMemberData(TZipArchive& archive, const TZipItem& item, uint32_t checkValue)
+        : archive_(archive), size_(item.CompressedSize()) {
+        if (!item.Encrypted()) return;
         int attempts = EnsurePassword(archive);
-        std::optional<TDecryptStream> decrypting;
-        decrypting.emplace(source, checkValue, archive.Password);
-        while (!copy.Aborted() && !decrypting->ReadAndVerifyHeader() && attempts < archive.PasswordAttempts) {
+        decrypting_.emplace(archive.Stream(), checkValue, archive.Password);
+        while (!decrypting_->ReadAndVerifyHeader() && attempts < archive.PasswordAttempts) {
             AskAnotherPassword(archive);
-            decrypting.emplace(source, checkValue, archive.Password);
+            decrypting_.emplace(archive.Stream(), checkValue, archive.Password);
             ++attempts;
         }
-        if (!decrypting->ReadyForData()) throw EZipInvalidPassword();
-        copy.Run(*decrypting);
+        if (!decrypting_->ReadyForData()) throw EZipInvalidPassword();
+        size_ -= std::min<uint64_t>(size_, kEncryptionHeaderSize);
+    }
+    TStream& Stream() { return decrypting_ ? static_cast<TStream&>(*decrypting_) : archive_.Stream(); }
+    // The compressed bytes behind the encryption header.
+    uint64_t Size() const { return size_; }
+
+private:
+    TZipArchive& archive_;
+    uint64_t size_;
+    std::optional<TDecryptStream> decrypting_;
+};
+
+uint32_t CopyStored(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
+    TStoredCopy copy(archive, target, item.UncompressedSize());
+    // An abort while the password is asked for ends the copy as one during it.
+    try {
+        TMemberData data(archive, item, checkValue);
+        copy.Run(data.Stream());
     } catch (const EUserAbort&) {
         copy.Abort();
     }
@@ -129,36 +149,16 @@ uint32_t InflateMember(TZipArchive& archive, TZipItem& item, TStream& target, ui
     settings.Deflate64 = item.Method() == kMethodDeflate64;
     settings.ProgressTotal = static_cast<int64_t>(item.CompressedSize());
     settings.OnReadProgress = [&archive](int percent) { archive.CheckProgress(static_cast<uint8_t>(percent)); };
-    if (!item.Encrypted()) return Inflate(&archive.Stream(), &target, &settings);
-
-    int attempts = EnsurePassword(archive);
-    settings.DecryptPassword = archive.Password;
-    settings.HeaderCheck = checkValue;
-    for (;;) {
-        try {
-            return Inflate(&archive.Stream(), &target, &settings);
-        } catch (const EInflatePasswordError&) {
-            AskAnotherPassword(archive);
-            if (++attempts >= archive.PasswordAttempts) throw EZipInvalidPassword();
-            settings.DecryptPassword = archive.Password;
-        }
-    }
+    TMemberData data(archive, item, checkValue);
+    return Inflate(&data.Stream(), &target, &settings);
 }
 
 uint32_t DecodeLegacyMember(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
-    std::optional<TZipCryptoDecoder> crypto;
-    if (item.Encrypted()) {
-        crypto.emplace(archive.Password, archive.Stream(), checkValue);
-        crypto->Tries = archive.PasswordAttempts;
-        if (archive.PasswordNeeded)
-            crypto->OnPasswordNeeded = [&archive](TZipCryptoDecoder&, std::string& password) {
-                archive.PasswordNeeded(archive, password);
-            };
-    }
-    TLegacyDecoder decoder(archive.Stream(), crypto ? &*crypto : nullptr, target);
+    TMemberData data(archive, item, checkValue);
+    TLegacyDecoder decoder(data.Stream(), nullptr, target);
     // The older methods come from before Zip64: a larger size than 32 bits
     // hold cannot be one of theirs, and the declared-size check refuses it.
-    decoder.CompressedSize = static_cast<uint32_t>(std::min<uint64_t>(item.CompressedSize(), UINT32_MAX));
+    decoder.CompressedSize = static_cast<uint32_t>(std::min<uint64_t>(data.Size(), UINT32_MAX));
     decoder.UncompressedSize = static_cast<uint32_t>(std::min<uint64_t>(item.UncompressedSize(), UINT32_MAX));
     decoder.Method = static_cast<uint8_t>(item.Method());
     decoder.Flags = item.Flags();
@@ -166,25 +166,14 @@ uint32_t DecodeLegacyMember(TZipArchive& archive, TZipItem& item, TStream& targe
     return decoder.DecodeLegacy();
 }
 
-// LZMA data comes from the archive's stream, or through the decrypting
-// stream once its header has taken a password.
 uint32_t LzmaMember(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
     TLzmaSettings settings;
     settings.UncompressedSize = item.UncompressedSize();
     settings.EndMarker = (item.Flags() & kFlagLzmaEndMarker) != 0;
-    settings.CompressedSize = static_cast<int64_t>(item.CompressedSize());
     settings.OnReadProgress = [&archive](int percent) { archive.CheckProgress(static_cast<uint8_t>(percent)); };
-    if (!item.Encrypted()) return LzmaDecode(archive.Stream(), target, settings);
-
-    int attempts = EnsurePassword(archive);
-    std::optional<TDecryptStream> decrypting(std::in_place, archive.Stream(), checkValue, archive.Password);
-    while (!decrypting->ReadAndVerifyHeader()) {
-        AskAnotherPassword(archive);
-        if (++attempts >= archive.PasswordAttempts) throw EZipInvalidPassword();
-        decrypting.emplace(archive.Stream(), checkValue, archive.Password);
-    }
-    settings.CompressedSize -= kEncryptionHeaderSize;
-    return LzmaDecode(*decrypting, target, settings);
+    TMemberData data(archive, item, checkValue);
+    settings.CompressedSize = static_cast<int64_t>(data.Size());
+    return LzmaDecode(data.Stream(), target, settings);
 }
 
 // Passes the member's bytes on to the target and holds them to the size the
@@ -228,8 +217,7 @@ void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
         item.CompressedSize() != item.UncompressedSize() + (item.Encrypted() ? kEncryptionHeaderSize : 0u))
         throw EZipWrongSize();
 
-    const uint32_t checkValue =
-        (local.Flags & kFlagDataDescriptor) ? static_cast<uint32_t>(local.Time) << 16 : item.Crc32();
+    const uint32_t checkValue = HeaderCheckValue(local.Flags, local.Time, item.Crc32());
     TDeclaredSizeStream sized(*target, item.UncompressedSize());
     uint32_t crc = 0;
     switch (item.Method()) {

@@ -23,6 +23,10 @@ void TZipKeys::DecryptBuffer(uint8_t* buffer, size_t count) {
 
 bool TZipDecryptEngine::VerifyHeader(const uint8_t* header, const std::string& password, uint32_t checkValue) {
     if (password.empty()) throw EAssertionFailed("TZipDecryptEngine.VerifyHeader: need a passphrase");
+    return TakeHeader(header, password, checkValue);
+}
+
+bool TZipDecryptEngine::TakeHeader(const uint8_t* header, const std::string& password, uint32_t checkValue) {
     keys_.Setup(password);
     uint8_t copy[kEncryptionHeaderSize];
     std::memcpy(copy, header, sizeof copy);
