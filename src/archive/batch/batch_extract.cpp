@@ -14,6 +14,7 @@
 #include "archive/batch/batch_run.h"
 #include "archive/format/crc32.h"
 #include "archive/format/entry_names.h"
+#include "archive/methods/method_table.h"
 #include "platform/ascii_case.h"
 #include "platform/rounded_percent.h"
 #include "platform/with_cleanup.h"
