@@ -1,7 +1,11 @@
 // Traditional PKWARE decryption: the three-key stream cipher and its 12-byte
-// encryption header. TZipDecryptEngine holds the keys; TDecryptStream decrypts
-// everything read through it (stored and inflated members); TZipCryptoDecoder
-// decrypts in place and runs its own password retries (the legacy methods).
+// encryption header. TZipDecryptEngine holds the keys and is the one place a
+// header is checked and data decrypted; everything else is built on it.
+// TDecryptStream decrypts everything read through it: the catalogue face
+// reads every encrypted member through one, and the inflate decoder makes
+// one when given a password. The batch face runs an engine over its input
+// blocks. TZipCryptoDecoder decrypts in place with password retries of its
+// own, for a caller that hands the legacy decoder its encrypted bytes.
 #pragma once
 
 #include <cstdint>
@@ -104,7 +108,7 @@ public:
     TPasswordRequest OnPasswordNeeded;
 
 private:
-    TZipKeys keys_;
+    TZipDecryptEngine engine_;
     uint8_t header_[kEncryptionHeaderSize] = {};
     uint32_t checkValue_;
     TStream& stream_;
