@@ -679,7 +679,7 @@ past-4gib)
     need_kib=$((2 * size / 1024 + 512 * 1024))
     free_kib=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
     if [ "$free_kib" -lt "$need_kib" ]; then
-        echo "skipped: needs $((need_kib / 1024 / 1024)) GiB free on the disk of $work, has $((free_kib / 1024 / 1024)) GiB"
+        echo "skipped: needs $((need_kib / 1024)) MiB free on the disk of $work, has $((free_kib / 1024)) MiB"
         exit 0
     fi
     dest=$WINEPREFIX/drive_c/Quillon/Sample
