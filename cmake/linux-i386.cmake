@@ -11,8 +11,10 @@ set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 # Position-dependent code, as in the Windows build: position-independent
 # 32-bit code would keep a register for the global offset table.
-set(CMAKE_C_FLAGS_INIT "-m32 -fno-pie")
-set(CMAKE_CXX_FLAGS_INIT "-m32 -fno-pie")
+# File offsets of 64 bits, as the Windows build has them: an archive may
+# pass 2 and 4 GiB.
+set(CMAKE_C_FLAGS_INIT "-m32 -fno-pie -D_FILE_OFFSET_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "-m32 -fno-pie -D_FILE_OFFSET_BITS=64")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32 -static -no-pie")
 # A release build at the level the product's decoders are built at. Set as
 # the cached flags themselves: CMake appends its own -O3 to the initial

@@ -76,14 +76,7 @@ std::string ShortcutTarget(const std::string& destination, const TStringList* li
 }
 
 std::string ShortcutWorkingDir(const std::string& destination, const TStringList* list) {
-    // The folder part ends at the last backslash or colon; the backslash
-    // itself is left off.
-    const std::string target = ControlText(list, kTargetLine);
-    const auto cut = target.find_last_of("\\:");
-    if (cut == std::string::npos) return destination;
-    std::string folder = target.substr(0, cut + 1);
-    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    return destination + folder;
+    return destination + FolderOf(ControlText(list, kTargetLine));
 }
 
 std::string ShortcutIconLocation(const std::string& destination, const TStringList* list) {

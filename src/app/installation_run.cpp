@@ -77,8 +77,7 @@ public:
 };
 
 bool SkippedByName(const std::string& path) {
-    // The file name part: after the last backslash or colon (npos + 1 is 0).
-    const std::string name = LowerAscii(path.substr(path.find_last_of("\\:") + 1));
+    const std::string name = LowerAscii(NameOf(path));
     for (const char* skipped : kSkipList)
         if (name == skipped) return true;
     return false;

@@ -3,6 +3,7 @@
 #include "app/main_form.h"
 
 #include "app/build_settings.h"
+#include "platform/path_parts.h"
 #include "platform/toolkit/toolkit_host.h"
 
 namespace {
@@ -197,12 +198,5 @@ void TForm1::Connect() {
     };
 }
 
-std::string TForm1::ExeFolder() const {
-    const std::string exe = Application().ExeName();
-    const auto cut = exe.find_last_of("\\:");
-    if (cut == std::string::npos) return {};
-    // A drive root keeps its backslash.
-    if (exe[cut] == ':' || (cut == 2 && exe[1] == ':')) return exe.substr(0, cut + 1);
-    return exe.substr(0, cut);
-}
+std::string TForm1::ExeFolder() const { return FolderOf(Application().ExeName()); }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/path_parts.h"
+
 using FileHandle = intptr_t;
 inline constexpr FileHandle InvalidFileHandle = -1;
 
@@ -64,14 +66,6 @@ std::string GetCurrentDir();
 inline std::string WithBackslash(std::string folder) {
     if (!folder.empty() && folder.back() != '\\') folder += '\\';
     return folder;
-}
-// The folder part of a path, without its trailing backslash except at a
-// drive root ("C:\"); empty when the path names no folder.
-inline std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('\\');
-    if (slash == std::string::npos) return {};
-    if (slash > 0 && path[slash - 1] == ':') return path.substr(0, slash + 1);
-    return path.substr(0, slash);
 }
 // The user's folder for temporary files, with a trailing backslash.
 std::string TemporaryFolder();

@@ -5,6 +5,7 @@
 #include "archive/format/archive_errors.h"
 #include "archive/format/crc32.h"
 #include "archive/catalogue/decode_member.h"
+#include "support/legacy_encoders.h"
 #include "support/test_streams.h"
 #include "support/zip_builder.h"
 
@@ -209,52 +210,71 @@ TEST(DecodeMember, ConfirmationCanSkipTheMember) {
 }
 
 TEST(DecodeMember, PasswordAttempts) {
+    // Every method takes its password the same way: stored, deflated (one
+    // stored Deflate block) and shrunk members alike.
     const Bytes data = Pattern(1500);
-    ZipMember member = StoredMember("secret.bin", data);
-    member.password = "right";
-    ZipMember described = member;
-    described.name = "described.bin";
-    described.flags = kFlagDataDescriptor;
-    described.time = 0x7A00;
+    ZipMember stored = StoredMember("secret.bin", data);
+    ZipMember deflated = stored;
+    deflated.name = "secret.deflated";
+    deflated.method = 8;
+    deflated.data = {0x01, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8),
+                     static_cast<uint8_t>(~data.size()), static_cast<uint8_t>(~data.size() >> 8)};
+    deflated.data.insert(deflated.data.end(), data.begin(), data.end());
+    ZipMember shrunk = stored;
+    shrunk.name = "secret.shrunk";
+    shrunk.method = 1;
+    shrunk.data = Shrink(data);
     ZipBuilder builder;
-    const Bytes bytes = builder.Add(member).Add(described).Build();
+    for (ZipMember member : {stored, deflated, shrunk}) {
+        member.password = "right";
+        ZipMember described = member;
+        described.name = "described" + member.name.substr(member.name.find('.'));
+        described.flags = kFlagDataDescriptor;
+        described.time = 0x7A00;
+        builder.Add(member).Add(described);
+    }
+    const Bytes bytes = builder.Build();
 
     struct Case {
         const char* what;
-        const char* member;
+        const char* member;  // the name's extension is the method's
         std::string password;
         std::vector<std::string> answers;  // what PasswordNeeded gives, in turn
         bool withEvent;
         size_t expectedAsks;
-        std::vector<TFailure> failures;
+        bool invalid;  // else aborted, when it fails
+        bool fails;
     };
-    const std::vector<TFailure> none;
     const Case cases[] = {
-        {"right password", "secret.bin", "right", {}, true, 0, none},
-        {"descriptor uses the time", "described.bin", "right", {}, true, 0, none},
-        {"asked when empty", "secret.bin", "", {"right"}, true, 1, none},
-        {"none given", "secret.bin", "", {""}, true, 1, {{"secret.bin", ecArchive, errZipInvalidPassword}}},
-        {"wrong, then right", "secret.bin", "wrong", {"wrong2", "right"}, true, 2, none},
-        {"every attempt wrong", "secret.bin", "wrong", {"w1", "w2", "w3", "w4"}, true, 3,
-         {{"secret.bin", ecArchive, errZipInvalidPassword}}},
-        {"empty answer aborts", "secret.bin", "wrong", {""}, true, 1,
-         {{"secret.bin", ecArchive, errUserAbort}}},
-        {"wrong without event", "secret.bin", "wrong", {}, false, 0,
-         {{"secret.bin", ecArchive, errZipInvalidPassword}}},
+        {"right password", "secret", "right", {}, true, 0, false, false},
+        {"descriptor uses the time", "described", "right", {}, true, 0, false, false},
+        {"asked when empty", "secret", "", {"right"}, true, 1, false, false},
+        {"none given", "secret", "", {""}, true, 1, true, true},
+        {"wrong, then right", "secret", "wrong", {"wrong2", "right"}, true, 2, false, false},
+        {"right at the last answer", "secret", "wrong", {"w1", "w2", "right"}, true, 3, false, false},
+        {"every attempt wrong", "secret", "wrong", {"w1", "w2", "w3", "w4"}, true, 3, true, true},
+        {"empty answer aborts", "secret", "wrong", {""}, true, 1, false, true},
+        {"wrong without event", "secret", "wrong", {}, false, 0, true, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Harness h(bytes);
-        h.archive->Password = c.password;
-        size_t asks = 0;
-        if (c.withEvent)
-            h.archive->PasswordNeeded = [&](TZipArchive&, std::string& password) {
-                password = asks < c.answers.size() ? c.answers[asks] : "";
-                ++asks;
-            };
-        const Bytes out = h.Extract(c.member);
-        EXPECT_EQ(asks, c.expectedAsks);
-        EXPECT_EQ(h.failures, c.failures);
-        EXPECT_EQ(out, c.failures.empty() ? data : Bytes());
+    for (const char* extension : {".bin", ".deflated", ".shrunk"}) {
+        for (const Case& c : cases) {
+            const std::string member = c.member + std::string(extension);
+            SCOPED_TRACE(std::string(c.what) + ": " + member);
+            Harness h(bytes);
+            h.archive->Password = c.password;
+            size_t asks = 0;
+            if (c.withEvent)
+                h.archive->PasswordNeeded = [&](TZipArchive&, std::string& password) {
+                    password = asks < c.answers.size() ? c.answers[asks] : "";
+                    ++asks;
+                };
+            const Bytes out = h.Extract(member);
+            EXPECT_EQ(asks, c.expectedAsks);
+            const std::vector<TFailure> failures =
+                c.fails ? std::vector<TFailure>{{member, ecArchive, c.invalid ? errZipInvalidPassword : errUserAbort}}
+                        : std::vector<TFailure>{};
+            EXPECT_EQ(h.failures, failures);
+            EXPECT_EQ(out, c.fails ? Bytes() : data);
+        }
     }
 }

@@ -3,8 +3,12 @@
 // retries of the in-place decoder.
 #include <gtest/gtest.h>
 
+#include "archive/batch/batch_unzip.h"
+#include "archive/catalogue/decode_member.h"
 #include "archive/format/archive_errors.h"
 #include "archive/decrypt/decrypt.h"
+#include "archive/format/crc32.h"
+#include "batch_helpers.h"
 #include "support/zip_builder.h"
 
 namespace {
@@ -129,4 +133,47 @@ TEST(Decrypt, CryptoDecoderRetries) {
     decoder.Tries = 0;
     EXPECT_THROW(decoder.DecryptHeader(), EZipInvalidPassword);
     EXPECT_EQ(source.stream.Position(), static_cast<int64_t>(source.lead.size()));
+}
+
+TEST(Decrypt, BothFacesTakeTheCheckByteFromTheTimeWhenSizesFollowTheData) {
+    const Bytes plain = ToBytes("checked by the one rule");
+    const uint32_t crc = Crc32Of(plain.data(), plain.size());
+    const uint16_t time = 0x7A00;
+    ASSERT_NE(crc >> 24, uint32_t{time} >> 8);
+    const struct {
+        const char* name;
+        bool sizesFollow;
+        uint32_t keyedTo;
+        bool opens;
+    } cases[] = {
+        {"time.txt", true, uint32_t{time} << 16, true},
+        {"crc-with-descriptor.txt", true, crc, false},
+        {"crc.txt", false, crc, true},
+        {"time-without-descriptor.txt", false, uint32_t{time} << 16, false},
+    };
+    ZipBuilder builder;
+    for (const auto& c : cases) {
+        ZipMember m = StoredMember(c.name, plain);
+        m.time = time;
+        m.flags = static_cast<uint16_t>(kFlagEncrypted | (c.sizesFollow ? kFlagDataDescriptor : 0));
+        m.data = EncryptTraditional(plain, "pw", c.keyedTo);
+        builder.Add(m);
+    }
+    const std::string path = WriteArchive(ScratchDir("check byte"), "c.zip", builder.Build());
+    TZipArchive archive(path, kArchiveOpenMode);
+    archive.LoadCatalogue();
+    archive.StreamExtractHook = UnzipHelper;
+    archive.Password = "pw";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemoryStream catalogue;
+        archive.ExtractMemberToStream(c.name, &catalogue);
+        EXPECT_EQ(catalogue.Bytes(), c.opens ? plain : Bytes());
+        TBatchUnZip zip;
+        zip.SetZipName(path);
+        zip.ZipPassword = "pw";
+        TMemoryStream batch;
+        EXPECT_EQ(zip.UnZipToMemory(&batch, c.name), c.opens ? 1 : 0);
+        EXPECT_EQ(batch.Bytes(), c.opens ? plain : Bytes());
+    }
 }

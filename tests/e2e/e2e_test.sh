@@ -11,7 +11,7 @@
 #   CASE       prefix | bare | no-control | damaged | sample | sample-steps | signed | install |
 #              program | closing | closing-box | uninstall | glued | zip64 | full-disk | rollback |
 #              planted | silent | silent-refused | silent-full | links | read-only-drive |
-#              banner-address
+#              banner-address | past-4gib
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 # The installing cases write into that prefix's drive C and user folders;
 # Wine's menu builder is kept out, so shortcuts stay inside the prefix.
@@ -806,6 +806,56 @@ banner-address)
         fi
         echo "ok   goto.txt \"$address\": the click opened $web_address alone"
     done
+    ;;
+past-4gib)
+    # An installer past 4 GiB, stored (level 0): one member of 4 GiB and
+    # 1 MiB, a sparse file with marks on both sides of the 2 and 4 GiB
+    # edges, so that the package costs no disk, and members behind it whose
+    # local headers lie past 4 GiB. "/S" installs it byte for byte. It needs
+    # the room for the installer and the installed copy, about 8.1 GiB, and
+    # is skipped with a message when the disk lacks it; what it wrote goes
+    # again when it ends.
+    size=$((4 * 1024 * 1024 * 1024 + 1024 * 1024))
+    need_kib=$((2 * size / 1024 + 512 * 1024))
+    free_kib=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+    if [ "$free_kib" -lt "$need_kib" ]; then
+        echo "skipped: needs $((need_kib / 1024)) MiB free on the disk of $work, has $((free_kib / 1024)) MiB"
+        exit 0
+    fi
+    dest=$WINEPREFIX/drive_c/Quillon/Sample
+    trap 'rm -rf "$case_dir" "$WINEPREFIX/drive_c/Quillon"' EXIT
+    rm -rf "$WINEPREFIX/drive_c/Quillon"
+    remove_links "Quillon Sample Readme"
+    copy_sample "$case_dir/package"
+    huge=$case_dir/package/payload/data/huge.bin
+    truncate -s $size "$huge"
+    for at in 0 2147483647 2147483648 4294967295 4294967296 $((size - 1)); do
+        printf '%08x' $at | dd of="$huge" bs=1 seek=$at conv=notrunc status=none
+    done
+    truncate -s $size "$huge"
+    start=$SECONDS
+    pack --build-dir "$build" --level 0 "$case_dir/package" "$installer"
+    echo "packed in $((SECONDS - start)) s: $(stat -c %s "$installer") bytes"
+    python3 - "$installer" <<'PY'
+import sys, zipfile
+members = zipfile.ZipFile(sys.argv[1]).infolist()
+past = [m.filename for m in members if m.header_offset >= 1 << 32]
+huge = [m for m in members if m.filename.endswith("huge.bin")]
+if not past or not huge or huge[0].compress_type != 0 or huge[0].file_size < 1 << 32:
+    sys.exit("FAIL no stored member past 4 GiB, or none behind it: %s" % [(m.filename, m.header_offset) for m in members])
+print("behind 4 GiB: " + " ".join(past))
+PY
+    start=$SECONDS
+    watched "$(windows_path "$installer")" "/S /LOG=$(windows_path "$case_dir/setup.log")"
+    echo "installed in $((SECONDS - start)) s"
+    expect_exit 0 "/S past 4 GiB"
+    cmp "$huge" "$dest/data/huge.bin"
+    for file in readme.txt quillon.ico data/settings.ini docs/guide.txt; do
+        cmp "$case_dir/package/payload/$file" "$dest/$file"
+    done
+    echo "ok   the installer of $(stat -c %s "$installer") bytes installed the payload, byte for byte"
+    watched "c:\\Quillon\\Sample\\uninstall.exe" "/uninstall /S"
+    expect_exit 0 "uninstall.exe /uninstall /S"
     ;;
 *)
     echo "unknown case $case_name" >&2

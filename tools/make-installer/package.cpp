@@ -174,7 +174,7 @@ TPackage ReadPackage(const std::string& folderName, const std::optional<TDosTime
     }
     for (const TPackEntry& entry : package.Payload) {
         if (entry.Folder) continue;
-        const std::string leaf = LowerAscii(entry.Name.substr(entry.Name.rfind('/') + 1));
+        const std::string leaf = LowerAscii(NameOf(entry.Name, "/"));
         for (const char* skipped : kSkippedNames)
             if (leaf == skipped)
                 package.Warnings.push_back("payload/" + entry.Name +

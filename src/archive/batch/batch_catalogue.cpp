@@ -24,8 +24,8 @@ constexpr int64_t kScanMessageInterval = 10240;
 constexpr int kMaxDiskNumber = 999;
 
 size_t ExtensionStart(const std::string& path) {
-    const size_t dot = path.find_last_of(".\\:");
-    return dot != std::string::npos && path[dot] == '.' ? dot : path.size();
+    const size_t dot = path.find_last_of('.');
+    return dot != std::string::npos && dot >= NameStart(path) ? dot : path.size();
 }
 
 std::string ChangeFileExt(const std::string& path, const std::string& extension) {
@@ -33,11 +33,6 @@ std::string ChangeFileExt(const std::string& path, const std::string& extension)
 }
 
 std::string FileExtension(const std::string& path) { return path.substr(ExtensionStart(path)); }
-
-std::string ExtractFileDir(const std::string& path) {
-    const size_t split = path.find_last_of("\\:");
-    return split == std::string::npos ? std::string() : path.substr(0, split + (path[split] == ':' ? 1 : 0));
-}
 
 // Up to count bytes from the stream's position, which stays where it was.
 std::string PeekBytes(TStream& stream, uint16_t count) {
@@ -102,7 +97,7 @@ void TBatchUnZip::SetZipName(const std::string& value) {
     if (UpperAscii(value) == UpperAscii(zipName_)) return;
     std::string name = value;
     if (EndsWith(value, "?")) {
-        const std::string folder = ExtractFileDir(value);
+        const std::string folder = FolderOf(value);
         const std::string initial = !folder.empty() && DirectoryExists(folder) ? folder : "C:\\";
         std::string chosen;
         if (!UI->OpenFileDialog("Open a Zip File",

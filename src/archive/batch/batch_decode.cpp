@@ -1,9 +1,8 @@
 // How the batch extractor hands an entry to the shared decoders: stored data
-// is copied block by block; shrunk, reduced and imploded data go to the legacy
-// decoder, deflated data (Deflate64 too) to the inflate decoder and LZMA data
-// to the LZMA decoder, all reading through TEntryInput and writing through
-// TEntryOutput. Decryption
-// happens in the adapters, so the decoders see plain data.
+// is copied block by block; every other method goes through the method table
+// both faces share, reading through TEntryInput and writing through
+// TEntryOutput. Decryption happens in FillInput, so the decoders see plain
+// data.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -11,39 +10,8 @@
 #include "archive/format/archive_errors.h"
 #include "archive/batch/batch_run.h"
 #include "archive/inflate/inflate.h"
-#include "archive/legacy/legacy.h"
 #include "archive/lzma/lzma.h"
-
-namespace {
-
-enum class TDecoderKind { Stored, Legacy, Inflate, Deflate64, Lzma };
-
-struct TMethodRow {
-    uint16_t method;
-    TDecoderKind kind;
-    int32_t windowSize;
-};
-
-constexpr TMethodRow kMethods[] = {
-    {kMethodStored, TDecoderKind::Stored, kOutputWindowSize},
-    {kMethodShrunk, TDecoderKind::Legacy, kOutputWindowSize},
-    {kMethodReducedFirst, TDecoderKind::Legacy, kReducedWindowSize},  // factors 1 to 4
-    {kMethodReducedFirst + 1, TDecoderKind::Legacy, kReducedWindowSize},
-    {kMethodReducedFirst + 2, TDecoderKind::Legacy, kReducedWindowSize},
-    {kMethodReducedLast, TDecoderKind::Legacy, kReducedWindowSize},
-    {kMethodImploded, TDecoderKind::Legacy, kOutputWindowSize},
-    {kMethodDeflated, TDecoderKind::Inflate, kOutputWindowSize},
-    {kMethodDeflate64, TDecoderKind::Deflate64, kOutputWindowSize},
-    {kMethodLzma, TDecoderKind::Lzma, kOutputWindowSize},
-};
-
-const TMethodRow* FindMethod(uint16_t method) {
-    for (const TMethodRow& row : kMethods)
-        if (row.method == method) return &row;
-    return nullptr;
-}
-
-}  // namespace
+#include "archive/methods/method_table.h"
 
 // ---- TEntryInput -------------------------------------------------------------
 
@@ -146,43 +114,24 @@ void TBatchUnZip::DecodeEntry() {
     TRunState& r = *run_;
     const TMethodRow* row = FindMethod(r.work.CompressionMethod);
     if (!row) throw EAssertionFailed("DecodeEntry: no decoder for the method");
-    const TDecoderKind kind = row->kind;
-    r.decryptOutput = r.work.Encrypted() && kind == TDecoderKind::Stored;
-    r.decryptInput = r.work.Encrypted() && kind != TDecoderKind::Stored;
+    r.decrypting = r.work.Encrypted();
+    // A stored entry's data is the output itself: the built-in decryption
+    // always reads it.
+    r.handlerDecrypts = row->kind != TDecoderKind::Stored;
 
-    if (kind == TDecoderKind::Stored) {
-        while (r.compressedLeft > 0) {
-            if (DoProcessMessages) UI->ProcessMessages();
-            const auto n = static_cast<int32_t>(std::min<int64_t>(kOutputWindowSize, r.compressedLeft));
-            r.compressedLeft -= n;
-            ReadArchiveData(r.window.data(), n);
-            FlushOutput(r.window.data(), n);
-        }
+    if (row->kind == TDecoderKind::Stored) {
+        for (int32_t n; (n = FillInput(r.input.data())) > 0;) FlushOutput(r.input.data(), n);
         return;
     }
 
     TEntryInput input(*this);
-    TEntryOutput output(*this, row->windowSize);
+    TEntryOutput output(*this, row->halfWindows ? kReducedWindowSize : kOutputWindowSize);
+    TMemberCoding coding;
+    coding.Flags = r.work.Flags;
+    coding.CompressedSize = static_cast<uint64_t>(std::max<int64_t>(r.compressedLeft, 0));
+    coding.UncompressedSize = static_cast<uint64_t>(std::max<int64_t>(r.work.UncompressedSize, 0));
     try {
-        if (kind == TDecoderKind::Legacy) {
-            TLegacyDecoder decoder(input, nullptr, output);
-            // The older methods come from before Zip64: a size past 32 bits
-            // cannot be one of theirs, and the size check refuses it.
-            decoder.CompressedSize = static_cast<uint32_t>(std::clamp<int64_t>(r.compressedLeft, 0, UINT32_MAX));
-            decoder.UncompressedSize = static_cast<uint32_t>(std::clamp<int64_t>(r.work.UncompressedSize, 0, UINT32_MAX));
-            decoder.Method = static_cast<uint8_t>(r.work.CompressionMethod);
-            decoder.Flags = r.work.Flags;
-            decoder.DecodeLegacy();
-        } else if (kind == TDecoderKind::Lzma) {
-            TLzmaSettings settings;
-            settings.UncompressedSize = static_cast<uint64_t>(std::max<int64_t>(r.work.UncompressedSize, 0));
-            settings.EndMarker = (r.work.Flags & kFlagLzmaEndMarker) != 0;
-            LzmaDecode(input, output, settings);
-        } else {
-            TInflateSettings settings;
-            settings.Deflate64 = kind == TDecoderKind::Deflate64;
-            Inflate(&input, &output, &settings);
-        }
+        DecodeMethod(*row, input, output, coding);
     } catch (const std::bad_alloc&) {
         if (!input.Fault() && !output.Fault())
             UI->MessageBox("*** inflate out of memory ***", "Error", TMsgButtons::OK);

@@ -14,6 +14,7 @@
 #include "archive/batch/batch_run.h"
 #include "archive/format/crc32.h"
 #include "archive/format/entry_names.h"
+#include "archive/methods/method_table.h"
 #include "platform/ascii_case.h"
 #include "platform/rounded_percent.h"
 #include "platform/with_cleanup.h"
@@ -185,17 +186,14 @@ void TBatchUnZip::ReadArchiveData(void* buffer, int32_t count) {
 
 bool TBatchUnZip::PasswordFits(int fileIndex, int64_t dataStart) {
     TRunState& r = *run_;
-    const uint8_t check = r.work.HasDataDescriptor() ? static_cast<uint8_t>(r.work.TimeStamp >> 8)
-                                                     : static_cast<uint8_t>(r.work.Crc32 >> 24);
+    const uint32_t checkValue = HeaderCheckValue(r.work.Flags, static_cast<uint16_t>(r.work.TimeStamp), r.work.Crc32);
     const int disk = currentDisk_;
     for (;;) {
         uint8_t header[kEncryptionHeaderSize];
         ReadArchiveData(header, kEncryptionHeaderSize);
         r.compressedLeft -= kEncryptionHeaderSize;
-        r.keys.Setup(ZipPassword);
-        r.keys.DecryptBuffer(header, kEncryptionHeaderSize);
         // Any password that gives the check byte passes, the empty one too.
-        if (header[kEncryptionHeaderSize - 1] == check) return true;
+        if (r.decryption.TakeHeader(header, ZipPassword, checkValue)) return true;
         std::string newPassword = ZipPassword;
         if (OnBadPassword) OnBadPassword(*this, fileIndex, newPassword);
         if (!OnBadPassword || newPassword == ZipPassword) {
@@ -468,17 +466,16 @@ int32_t TBatchUnZip::FillInput(uint8_t* block) {
     const auto n = static_cast<int32_t>(std::min<int64_t>(kInputBlockSize, r.compressedLeft));
     r.compressedLeft -= n;
     ReadArchiveData(block, n);
-    if (r.decryptInput) {
-        if (OnDecrypt) OnDecrypt(*this, block, n, ZipPassword);
-        else r.keys.DecryptBuffer(block, static_cast<size_t>(n));
+    if (r.decrypting) {
+        if (r.handlerDecrypts && OnDecrypt) OnDecrypt(*this, block, n, ZipPassword);
+        else r.decryption.Decode(block, n);
     }
     return n;
 }
 
-void TBatchUnZip::FlushOutput(uint8_t* window, int32_t count) {
+void TBatchUnZip::FlushOutput(const uint8_t* window, int32_t count) {
     if (count <= 0) return;
     TRunState& r = *run_;
-    if (r.decryptOutput) r.keys.DecryptBuffer(window, static_cast<size_t>(count));
     if (r.written + count > r.work.UncompressedSize) throw EBiggerThanUncompressed();
     if (r.output->Write(window, count) != count) {
         failureCode_ = GetLastOSError();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "archive/format/name_encoding.h"
+#include "platform/path_parts.h"
 
 namespace {
 
@@ -17,15 +18,9 @@ std::string RecordName(const std::string& stored, uint16_t flags, const std::str
 }  // namespace
 
 void TZipHeaderInfo::SetStoredName(const std::string& name) {
-    const size_t split = name.find_last_of("\\:");
-    if (split == std::string::npos) {
-        Directory.clear();
-        FileName = name;
-    } else {
-        Directory = name.substr(0, split + 1);
-        FileName = name.substr(split + 1);
-        if (Directory.back() != '\\') Directory += '\\';
-    }
+    Directory = FolderPart(name);
+    FileName = NameOf(name);
+    if (!Directory.empty() && Directory.back() != '\\') Directory += '\\';
 }
 
 namespace {

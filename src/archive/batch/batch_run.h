@@ -1,7 +1,7 @@
 // Inside an extraction run of TBatchUnZip: the run state, and the two stream
 // adapters through which the shared decoders meet the run. TEntryInput hands
 // out the entry's compressed bytes block by block (FillInput: reading across
-// disks, decrypting); TEntryOutput collects decoded bytes in the output
+// disks, decrypting, for every method); TEntryOutput collects decoded bytes in the output
 // window and passes each full window to FlushOutput (CRC-32, size check,
 // writing, percentages). Private to the batch extractor's sources.
 #pragma once
@@ -26,9 +26,9 @@ struct TBatchUnZip::TRunState {
     uint32_t crc = 0;            // running register
     int64_t written = 0;
     TStream* output = nullptr;
-    TZipKeys keys;
-    bool decryptInput = false;   // encrypted and compressed: FillInput decrypts
-    bool decryptOutput = false;  // encrypted and stored: FlushOutput decrypts
+    TZipDecryptEngine decryption;  // ready once an encrypted entry's header fits
+    bool decrypting = false;       // encrypted: FillInput decrypts what it reads
+    bool handlerDecrypts = false;  // compressed too: OnDecrypt decrypts when it is set
 };
 
 // A read-only stream over the current entry's compressed data. Errors of the

@@ -208,7 +208,7 @@ private:
     bool KeepExistingFile(const std::string& fName, int fileIndex, std::string& promptName);
     void ReadArchiveData(void* buffer, int32_t count);
     int32_t FillInput(uint8_t* block);
-    void FlushOutput(uint8_t* window, int32_t count);
+    void FlushOutput(const uint8_t* window, int32_t count);
 
     // Decoding (batch_decode.cpp).
     void DecodeEntry();

@@ -1,4 +1,5 @@
-// Member extraction: stored copy, inflate, LZMA and legacy hand-offs.
+// Member extraction: the stored copy here, every other method through the
+// method table both faces share, and the decryption of every method.
 #include "archive/catalogue/decode_member.h"
 
 #include <algorithm>
@@ -7,21 +8,12 @@
 #include "archive/format/archive_errors.h"
 #include "archive/format/crc32.h"
 #include "archive/decrypt/decrypt.h"
-#include "archive/inflate/inflate.h"
-#include "archive/legacy/legacy.h"
-#include "archive/lzma/lzma.h"
+#include "archive/methods/method_table.h"
 #include "platform/rounded_percent.h"
 
 namespace {
 
 constexpr int32_t kStoredPiece = 1024;
-
-// The highest "version needed to extract" this reader meets for the methods
-// it decodes: 4.5, which tools record for a member with Zip64 fields; what a
-// higher version asks for (strong encryption, newer methods) is not read.
-constexpr uint8_t kMaxVersionNeeded = 45;
-// LZMA members ask for 6.3, the version that brought the method.
-constexpr uint8_t kMaxVersionNeededLzma = 63;
 
 // When the archive has no password yet, asks PasswordNeeded once. Returns
 // the attempts this used (0 or 1); raises EZipInvalidPassword when there is
@@ -100,91 +92,62 @@ private:
     bool abort_ = false;
 };
 
-uint32_t CopyStored(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
-    TStoredCopy copy(archive, target, item.UncompressedSize());
-    TStream& source = archive.Stream();
-    if (!item.Encrypted()) {
-        copy.Run(source);
-        return copy.Finish();
-    }
-    try {
+// Where a member's data comes from: the archive's stream, or for an
+// encrypted member the decrypting stream over it, once its header has taken
+// a password. This is the one place the catalogue face decrypts, for every
+// method, with its password attempts: when the archive has no password,
+// PasswordNeeded is asked once; after each failed check it is asked again
+// (an empty answer aborts), up to the archive's attempts, and every answer
+// is checked before the member is refused.
+class TMemberData {
+public:
+    TMemberData(TZipArchive& archive, const TZipItem& item, uint32_t checkValue)
+        : archive_(archive), size_(item.CompressedSize()) {
+        if (!item.Encrypted()) return;
         int attempts = EnsurePassword(archive);
-        std::optional<TDecryptStream> decrypting;
-        decrypting.emplace(source, checkValue, archive.Password);
-        while (!copy.Aborted() && !decrypting->ReadAndVerifyHeader() && attempts < archive.PasswordAttempts) {
+        decrypting_.emplace(archive.Stream(), checkValue, archive.Password);
+        while (!decrypting_->ReadAndVerifyHeader() && attempts < archive.PasswordAttempts) {
             AskAnotherPassword(archive);
-            decrypting.emplace(source, checkValue, archive.Password);
+            decrypting_.emplace(archive.Stream(), checkValue, archive.Password);
             ++attempts;
         }
-        if (!decrypting->ReadyForData()) throw EZipInvalidPassword();
-        copy.Run(*decrypting);
+        if (!decrypting_->ReadyForData()) throw EZipInvalidPassword();
+        size_ -= std::min<uint64_t>(size_, kEncryptionHeaderSize);
+    }
+    TStream& Stream() { return decrypting_ ? static_cast<TStream&>(*decrypting_) : archive_.Stream(); }
+    // The compressed bytes behind the encryption header.
+    uint64_t Size() const { return size_; }
+
+private:
+    TZipArchive& archive_;
+    uint64_t size_;
+    std::optional<TDecryptStream> decrypting_;
+};
+
+uint32_t CopyStored(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
+    TStoredCopy copy(archive, target, item.UncompressedSize());
+    // An abort while the password is asked for ends the copy as one during it.
+    try {
+        TMemberData data(archive, item, checkValue);
+        copy.Run(data.Stream());
     } catch (const EUserAbort&) {
         copy.Abort();
     }
     return copy.Finish();
 }
 
-uint32_t InflateMember(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
-    TInflateSettings settings;
-    settings.Deflate64 = item.Method() == kMethodDeflate64;
-    settings.ProgressTotal = static_cast<int64_t>(item.CompressedSize());
-    settings.OnReadProgress = [&archive](int percent) { archive.CheckProgress(static_cast<uint8_t>(percent)); };
-    if (!item.Encrypted()) return Inflate(&archive.Stream(), &target, &settings);
-
-    int attempts = EnsurePassword(archive);
-    settings.DecryptPassword = archive.Password;
-    settings.HeaderCheck = checkValue;
-    for (;;) {
-        try {
-            return Inflate(&archive.Stream(), &target, &settings);
-        } catch (const EInflatePasswordError&) {
-            AskAnotherPassword(archive);
-            if (++attempts >= archive.PasswordAttempts) throw EZipInvalidPassword();
-            settings.DecryptPassword = archive.Password;
-        }
-    }
-}
-
-uint32_t DecodeLegacyMember(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
-    std::optional<TZipCryptoDecoder> crypto;
-    if (item.Encrypted()) {
-        crypto.emplace(archive.Password, archive.Stream(), checkValue);
-        crypto->Tries = archive.PasswordAttempts;
-        if (archive.PasswordNeeded)
-            crypto->OnPasswordNeeded = [&archive](TZipCryptoDecoder&, std::string& password) {
-                archive.PasswordNeeded(archive, password);
-            };
-    }
-    TLegacyDecoder decoder(archive.Stream(), crypto ? &*crypto : nullptr, target);
-    // The older methods come from before Zip64: a larger size than 32 bits
-    // hold cannot be one of theirs, and the declared-size check refuses it.
-    decoder.CompressedSize = static_cast<uint32_t>(std::min<uint64_t>(item.CompressedSize(), UINT32_MAX));
-    decoder.UncompressedSize = static_cast<uint32_t>(std::min<uint64_t>(item.UncompressedSize(), UINT32_MAX));
-    decoder.Method = static_cast<uint8_t>(item.Method());
-    decoder.Flags = item.Flags();
-    decoder.OnProgress = archive.OnProgress;
-    return decoder.DecodeLegacy();
-}
-
-// LZMA data comes from the archive's stream, or through the decrypting
-// stream once its header has taken a password.
-uint32_t LzmaMember(TZipArchive& archive, TZipItem& item, TStream& target, uint32_t checkValue) {
-    TLzmaSettings settings;
-    settings.UncompressedSize = item.UncompressedSize();
-    settings.EndMarker = (item.Flags() & kFlagLzmaEndMarker) != 0;
-    settings.CompressedSize = static_cast<int64_t>(item.CompressedSize());
-    settings.OnReadProgress = [&archive](int percent) { archive.CheckProgress(static_cast<uint8_t>(percent)); };
-    if (!item.Encrypted()) return LzmaDecode(archive.Stream(), target, settings);
-
-    int attempts = EnsurePassword(archive);
-    std::optional<TDecryptStream> decrypting(std::in_place, archive.Stream(), checkValue, archive.Password);
-    while (!decrypting->ReadAndVerifyHeader()) {
-        AskAnotherPassword(archive);
-        if (++attempts >= archive.PasswordAttempts) throw EZipInvalidPassword();
-        decrypting.emplace(archive.Stream(), checkValue, archive.Password);
-    }
-    settings.CompressedSize -= kEncryptionHeaderSize;
-    return LzmaDecode(*decrypting, target, settings);
+// Every other method goes to its decoder through the one method table,
+// reporting to the archive's progress events.
+uint32_t DecodeCompressed(TZipArchive& archive, const TMethodRow& row, TZipItem& item, TStream& target,
+                          uint32_t checkValue) {
+    TMemberData data(archive, item, checkValue);
+    TMemberCoding coding;
+    coding.Flags = item.Flags();
+    coding.CompressedSize = data.Size();
+    coding.UncompressedSize = item.UncompressedSize();
+    coding.OnReadProgress = [&archive](int percent) { archive.CheckProgress(static_cast<uint8_t>(percent)); };
+    coding.OnLegacyProgress = archive.OnProgress;
+    return DecodeMethod(row, data.Stream(), target, coding);
 }
 
 // Passes the member's bytes on to the target and holds them to the size the
@@ -214,9 +177,9 @@ void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
     if (target == nullptr) throw EBadStream();
     // A member without a decoder is named for what it is, before anything is
     // read; the catalogue's method decides, as in the batch extractor.
-    if (!HasDecoder(item.Method())) throw EZipInvalidMethod(item.Method());
-    if ((item.VersionNeeded() & 0xFF) > (item.Method() == kMethodLzma ? kMaxVersionNeededLzma : kMaxVersionNeeded))
-        throw EZipVersion();
+    const TMethodRow* row = FindMethod(item.Method());
+    if (row == nullptr) throw EZipInvalidMethod(item.Method());
+    if ((item.VersionNeeded() & 0xFF) > row->maxVersionNeeded) throw EZipVersion();
 
     TArchiveFileStream& stream = archive.Stream();
     stream.SetPosition(static_cast<int64_t>(item.LocalHeaderOffset()));
@@ -224,21 +187,15 @@ void DecodeMember(TZipArchive& archive, TZipItem& item, TStream* target) {
     if (!local.Read(stream) || !local.IsValid()) throw EZipInvalid();
 
     // Stored data is its own size (behind the 12-byte header when encrypted).
-    if (item.Method() == kMethodStored &&
+    if (row->kind == TDecoderKind::Stored &&
         item.CompressedSize() != item.UncompressedSize() + (item.Encrypted() ? kEncryptionHeaderSize : 0u))
         throw EZipWrongSize();
 
-    const uint32_t checkValue =
-        (local.Flags & kFlagDataDescriptor) ? static_cast<uint32_t>(local.Time) << 16 : item.Crc32();
+    const uint32_t checkValue = HeaderCheckValue(local.Flags, local.Time, item.Crc32());
     TDeclaredSizeStream sized(*target, item.UncompressedSize());
     uint32_t crc = 0;
-    switch (item.Method()) {
-        case kMethodStored: crc = CopyStored(archive, item, sized, checkValue); break;
-        case kMethodDeflated:
-        case kMethodDeflate64: crc = InflateMember(archive, item, sized, checkValue); break;
-        case kMethodLzma: crc = LzmaMember(archive, item, sized, checkValue); break;
-        default: crc = DecodeLegacyMember(archive, item, sized, checkValue); break;
-    }
+    if (row->kind == TDecoderKind::Stored) crc = CopyStored(archive, item, sized, checkValue);
+    else crc = DecodeCompressed(archive, *row, item, sized, checkValue);
     if (crc != checkValue && crc != item.Crc32()) {
         if (!archive.ItemFailed) throw EZipBadCRC();
         archive.ItemFailed(archive, item, kProcessExtract, ecArchive, errZipBadCRC);

@@ -23,6 +23,10 @@ void TZipKeys::DecryptBuffer(uint8_t* buffer, size_t count) {
 
 bool TZipDecryptEngine::VerifyHeader(const uint8_t* header, const std::string& password, uint32_t checkValue) {
     if (password.empty()) throw EAssertionFailed("TZipDecryptEngine.VerifyHeader: need a passphrase");
+    return TakeHeader(header, password, checkValue);
+}
+
+bool TZipDecryptEngine::TakeHeader(const uint8_t* header, const std::string& password, uint32_t checkValue) {
     keys_.Setup(password);
     uint8_t copy[kEncryptionHeaderSize];
     std::memcpy(copy, header, sizeof copy);
@@ -67,12 +71,10 @@ bool TZipCryptoDecoder::DecryptHeader() {
     const int64_t start = stream_.Position();
     bool fits = false;
     for (unsigned attempt = 0; !fits && attempt < Tries; ++attempt) {
-        keys_.Setup(Password);
         stream_.SetPosition(start);
         // A short read is not noticed: missing bytes keep what the buffer held.
         stream_.Read(header_, kEncryptionHeaderSize);
-        keys_.DecryptBuffer(header_, kEncryptionHeaderSize);
-        fits = HeaderFits(header_[kEncryptionHeaderSize - 1], checkValue_);
+        fits = engine_.TakeHeader(header_, Password, checkValue_);
         if (!fits) {
             if (!OnPasswordNeeded) throw EZipInvalidPassword();
             OnPasswordNeeded(*this, Password);
@@ -82,6 +84,4 @@ bool TZipCryptoDecoder::DecryptHeader() {
     return true;
 }
 
-void TZipCryptoDecoder::DecodeBuffer(void* buffer, int32_t count) {
-    if (count > 0) keys_.DecryptBuffer(static_cast<uint8_t*>(buffer), static_cast<size_t>(count));
-}
+void TZipCryptoDecoder::DecodeBuffer(void* buffer, int32_t count) { engine_.Decode(buffer, count); }

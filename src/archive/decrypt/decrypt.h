@@ -1,13 +1,18 @@
 // Traditional PKWARE decryption: the three-key stream cipher and its 12-byte
-// encryption header. TZipDecryptEngine holds the keys; TDecryptStream decrypts
-// everything read through it (stored and inflated members); TZipCryptoDecoder
-// decrypts in place and runs its own password retries (the legacy methods).
+// encryption header. TZipDecryptEngine holds the keys and is the one place a
+// header is checked and data decrypted; everything else is built on it.
+// TDecryptStream decrypts everything read through it: the catalogue face
+// reads every encrypted member through one, and the inflate decoder makes
+// one when given a password. The batch face runs an engine over its input
+// blocks. TZipCryptoDecoder decrypts in place with password retries of its
+// own, for a caller that hands the legacy decoder its encrypted bytes.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "archive/format/zip_records.h"
 #include "platform/stream.h"
 
 inline constexpr int kEncryptionHeaderSize = 12;
@@ -33,16 +38,29 @@ struct TZipKeys {
     void DecryptBuffer(uint8_t* buffer, size_t count);
 };
 
+// The value whose high byte the decrypted header must end with: the check
+// byte is the high byte of the time when sizes follow the data (general-
+// purpose flag bit 3), since the CRC-32 is not known when the header is
+// written; else the high byte of the CRC-32. Every face takes it from here.
+inline uint32_t HeaderCheckValue(uint16_t flags, uint16_t dosTime, uint32_t crc32) {
+    return (flags & kFlagDataDescriptor) != 0 ? static_cast<uint32_t>(dosTime) << 16 : crc32;
+}
+
 // The header fits when its decrypted twelfth byte is the check value's high byte.
 inline bool HeaderFits(uint8_t lastHeaderByte, uint32_t checkValue) {
     return lastHeaderByte == static_cast<uint8_t>(checkValue >> 24);
 }
 
+// The one decryption of a member's data: the header checked once, then
+// every byte after it decrypted in order, however it is cut into pieces.
 class TZipDecryptEngine {
 public:
     // True when the 12 header bytes fit the password and check value; the
     // keys then stand ready for the data. The caller's bytes stay unchanged.
     bool VerifyHeader(const uint8_t* header, const std::string& password, uint32_t checkValue);
+    // The same without the precondition: any password that gives the check
+    // byte fits, the empty one too (the batch face's rule).
+    bool TakeHeader(const uint8_t* header, const std::string& password, uint32_t checkValue);
     void Decode(void* buffer, int32_t count);
     bool Ready() const { return ready_; }
 
@@ -90,7 +108,7 @@ public:
     TPasswordRequest OnPasswordNeeded;
 
 private:
-    TZipKeys keys_;
+    TZipDecryptEngine engine_;
     uint8_t header_[kEncryptionHeaderSize] = {};
     uint32_t checkValue_;
     TStream& stream_;

@@ -13,10 +13,6 @@ uint32_t EndRecordSignature() {
     return static_cast<uint32_t>(high) << 16 | 0x4B50u;
 }
 
-bool HasDecoder(uint16_t method) {
-    return method <= kMethodImploded || method == kMethodDeflated || method == kMethodDeflate64 || method == kMethodLzma;
-}
-
 namespace {
 
 // Reads a variable-length field of n bytes; false when it is cut short.

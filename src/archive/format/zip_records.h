@@ -42,11 +42,6 @@ enum TZipMethod : uint16_t {
     kMethodAes = 99,
 };
 
-// True for the methods above that have a decoder: stored to imploded,
-// deflated, Deflate64 and LZMA. Every other method fails its member before any of
-// its data is read.
-bool HasDecoder(uint16_t method);
-
 // General-purpose flag bits.
 inline constexpr uint16_t kFlagEncrypted = 0x0001;
 inline constexpr uint16_t kFlagImplode8K = 0x0002;

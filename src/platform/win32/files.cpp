@@ -130,8 +130,8 @@ bool ForceDirectories(const std::string& path) {
     while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
     if (dir.empty()) return false;
     if (DirectoryExists(dir) || (dir.size() == 2 && dir[1] == ':')) return true;
-    const size_t slash = dir.find_last_of('\\');
-    if (slash != std::string::npos && slash > 0 && !ForceDirectories(dir.substr(0, slash))) return false;
+    const std::string parent = FolderOf(dir);
+    if (!parent.empty() && parent != dir && !ForceDirectories(parent)) return false;
     return CreateDirectoryW(WideFromUtf8(dir).c_str(), nullptr) != 0 || DirectoryExists(dir);
 }
 
