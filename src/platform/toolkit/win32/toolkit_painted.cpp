@@ -132,6 +132,10 @@ LRESULT TPaintedPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_GETOBJECT:
+        if (const auto answer = AnswerAccessibleObject(window, wParam, lParam, AccessibleRole(), AccessibleName()))
+            return *answer;
+        break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -211,6 +215,9 @@ std::optional<LRESULT> TButtonPeer::ButtonMessage(UINT message, WPARAM wParam, L
             return 0;
         }
         break;
+    case WM_GETOBJECT:
+        // Drawn by us, the button is still a push button with its caption.
+        return AnswerAccessibleObject(window, wParam, lParam, TAccessibleRole::PushButton, {});
     }
     return std::nullopt;
 }
@@ -232,6 +239,11 @@ public:
     }
 
 protected:
+    // A label that acts when clicked ("X") is a button to a screen reader.
+    TAccessibleRole AccessibleRole() const override {
+        return label_.OnClick ? TAccessibleRole::PushButton : TAccessibleRole::StaticText;
+    }
+
     void Paint(HDC dc, const RECT& client) override {
         if (label_.Transparent()) {
             FormPeer().PaintBackdrop(dc, label_);
@@ -384,6 +396,14 @@ void TImagePeer::DrawAt(HDC dc, int x, int y) {
     TSelectObject select(source.Get(), rendered_.Get());
     BitBlt(dc, x, y, image_.Width(), image_.Height(), source.Get(), 0, 0, SRCCOPY);
 }
+
+// A picture that opens something when clicked (the banner) is a link,
+// told by its hint; any other is a picture without a name.
+TAccessibleRole TImagePeer::AccessibleRole() const {
+    return image_.OnClick ? TAccessibleRole::Link : TAccessibleRole::Graphic;
+}
+
+std::string TImagePeer::AccessibleName() const { return image_.Hint(); }
 
 void TImagePeer::Paint(HDC dc, const RECT& client) {
     if (rendered_) {

@@ -110,6 +110,14 @@ private:
     HWND focus_ = nullptr;
 };
 
+// What a control the toolkit draws is, for the system's accessibility layer.
+enum class TAccessibleRole { PushButton, StaticText, Link, Graphic };
+// The answer to WM_GETOBJECT for the window's client object: the system's
+// own, with this role and, unless empty, this name in place of the window
+// text. None for the other objects, which the system answers.
+std::optional<LRESULT> AnswerAccessibleObject(HWND window, WPARAM wParam, LPARAM lParam, TAccessibleRole role,
+                                              const std::string& name);
+
 // Answers WM_PAINT without flicker: paint draws the whole client area into
 // an off-screen copy of its size, which is then copied to the window at once.
 void PaintBuffered(HWND window, const std::function<void(HDC dc, const RECT& client)>& paint);
@@ -127,6 +135,10 @@ protected:
     virtual void Paint(HDC dc, const RECT& client) = 0;
     bool Hot() const { return hot_; }
     bool Pressed() const { return pressed_ && hot_; }
+    // What the control is to a screen reader, and the name it is told by
+    // (empty: its caption).
+    virtual TAccessibleRole AccessibleRole() const = 0;
+    virtual std::string AccessibleName() const { return {}; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -174,6 +186,8 @@ public:
 
 protected:
     void Paint(HDC dc, const RECT& client) override;
+    TAccessibleRole AccessibleRole() const override;
+    std::string AccessibleName() const override;
 
 private:
     void Render();
