@@ -273,19 +273,21 @@ private:
     // The label's font, its letters narrowed when the caption would not fit
     // the label's width otherwise: the layout is given in pixels, and the
     // font the system substitutes for the one asked for may run wider.
+    // A caption with characters the font lacks starts from a font that has them.
     HFONT FittedFont(HDC dc, int width) {
-        if (fittedKnown_) return fitted_ ? fitted_.Get() : Font();
+        if (fittedKnown_) return fitted_ ? fitted_.Get() : BaseFont();
         fittedKnown_ = true;
         const std::string& text = label_.Caption();
+        const TWideText caption = WideFromUtf8(text);
+        covering_ = FontCovering(Font(), caption);
         LOGFONTW shape{};
         if (text.empty() || text.find_first_of("\r\n") != std::string::npos ||
-            !GetObjectW(Font(), sizeof shape, &shape))
-            return Font();
-        const TWideText caption = WideFromUtf8(text);
+            !GetObjectW(BaseFont(), sizeof shape, &shape))
+            return BaseFont();
         SIZE size{};
         TEXTMETRICW metrics{};
         {
-            TSelectObject select(dc, Font());
+            TSelectObject select(dc, BaseFont());
             GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
             GetTextMetricsW(dc, &metrics);
         }
@@ -296,10 +298,13 @@ private:
             TSelectObject select(dc, fitted_.Get());
             GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
         }
-        return fitted_ ? fitted_.Get() : Font();
+        return fitted_ ? fitted_.Get() : BaseFont();
     }
 
+    HFONT BaseFont() const { return covering_ ? covering_.Get() : Font(); }
+
     TLabel& label_;
+    TOwnedFont covering_;
     TOwnedFont fitted_;
     bool fittedKnown_ = false;
 };

@@ -17,6 +17,7 @@
 #include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/toolkit_host.h"
 #include "platform/toolkit/win32/toolkit_handles.h"
+#include "platform/win32/wide_text.h"
 
 class TWin32Host;
 class TFormPeer;
@@ -109,6 +110,11 @@ private:
     std::vector<std::pair<const TControl*, HWND>> children_;
     HWND focus_ = nullptr;
 };
+
+// A font of the same size and weight as font, of the first installed family
+// that has every character of text that font lacks; none when font has them
+// all, or no family has.
+TOwnedFont FontCovering(HFONT font, const TWideText& text);
 
 // What a control the toolkit draws is, for the system's accessibility layer.
 enum class TAccessibleRole { PushButton, StaticText, Link, Graphic };
