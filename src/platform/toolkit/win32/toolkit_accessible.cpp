@@ -1,24 +1,19 @@
 // What screen readers hear of the controls the toolkit draws itself. The
 // system's accessibility layer knows its own window classes; of ours it
-// knows the window text and the state, not what the control is. The
-// control's window answers the layer's request with the system's own
-// object for it, of which only the role (and, for a picture, the name)
-// is ours: a button, a text, a link. Not for the standard controls, which
-// the layer describes itself.
+// knows the window text (its name) and the state, not what the control is.
+// The control's window answers the layer's request with the system's own
+// object for it, of which only the role is ours: a button, a text, a link.
+// Not for the standard controls, which the layer describes itself.
 #include <oleacc.h>
 
-#include <string>
-
 #include "platform/toolkit/win32/toolkit_peer.h"
-#include "platform/win32/wide_text.h"
 
 namespace {
 
-// The system's object for the window, with the role and name given.
+// The system's object for the window, with the role given.
 class TAccessibleControl final : public IAccessible {
 public:
-    TAccessibleControl(IAccessible* standard, LONG role, TWideText name)
-        : standard_(standard), role_(role), name_(std::move(name)) {}
+    TAccessibleControl(IAccessible* standard, LONG role) : standard_(standard), role_(role) {}
     ~TAccessibleControl() { standard_->Release(); }
 
     // IUnknown
@@ -53,7 +48,7 @@ public:
         return standard_->Invoke(id, iid, locale, flags, parameters, result, exception, argument);
     }
 
-    // IAccessible: the role and the name are ours, the rest the system's.
+    // IAccessible: the role is ours, the rest the system's.
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
         if (!role) return E_POINTER;
         if (child.vt != VT_I4 || child.lVal != CHILDID_SELF) return standard_->get_accRole(child, role);
@@ -62,10 +57,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
-        if (name_.size() == 0 || child.vt != VT_I4 || child.lVal != CHILDID_SELF) return standard_->get_accName(child, name);
-        if (!name) return E_POINTER;
-        *name = SysAllocString(name_.c_str());
-        return *name ? S_OK : E_OUTOFMEMORY;
+        return standard_->get_accName(child, name);
     }
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override { return standard_->get_accParent(parent); }
     HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override { return standard_->get_accChildCount(count); }
@@ -121,13 +113,11 @@ private:
     LONG references_ = 1;
     IAccessible* standard_;
     LONG role_;
-    TWideText name_;
 };
 
 }  // namespace
 
-std::optional<LRESULT> AnswerAccessibleObject(HWND window, WPARAM wParam, LPARAM lParam, TAccessibleRole role,
-                                              const std::string& name) {
+std::optional<LRESULT> AnswerAccessibleObject(HWND window, WPARAM wParam, LPARAM lParam, TAccessibleRole role) {
     if (static_cast<LONG>(lParam) != OBJID_CLIENT) return std::nullopt;
     static constexpr LONG kRoles[] = {ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_STATICTEXT, ROLE_SYSTEM_LINK,
                                       ROLE_SYSTEM_GRAPHIC};
@@ -135,7 +125,7 @@ std::optional<LRESULT> AnswerAccessibleObject(HWND window, WPARAM wParam, LPARAM
     if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
                                          reinterpret_cast<void**>(&standard))))
         return std::nullopt;
-    auto* accessible = new TAccessibleControl(standard, kRoles[static_cast<int>(role)], WideFromUtf8(name));
+    auto* accessible = new TAccessibleControl(standard, kRoles[static_cast<int>(role)]);
     const LRESULT answer = LresultFromObject(__uuidof(IAccessible), wParam, accessible);
     accessible->Release();
     return answer;

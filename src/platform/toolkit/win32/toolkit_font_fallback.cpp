@@ -17,12 +17,13 @@ namespace {
 // drawn, and halves of a surrogate pair have no glyph of their own.
 std::vector<wchar_t> DrawnCharacters(const TWideText& text) {
     std::vector<wchar_t> drawn;
+    std::vector<bool> seen(0x10000);
     for (size_t i = 0; i < text.size(); ++i) {
         const wchar_t c = text.c_str()[i];
-        if (c >= L' ' && (c < 0xD800 || c > 0xDFFF)) drawn.push_back(c);
+        if (c < L' ' || (c >= 0xD800 && c <= 0xDFFF) || seen[c]) continue;
+        seen[c] = true;
+        drawn.push_back(c);
     }
-    std::sort(drawn.begin(), drawn.end());
-    drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
     return drawn;
 }
 
@@ -62,19 +63,20 @@ TOwnedFont FontCovering(HFONT font, const TWideText& text) {
     std::vector<LOGFONTW> families;
     EnumFontFamiliesExW(screen.DC(), &every, &CollectFamily, reinterpret_cast<LPARAM>(&families), 0);
     // Proportional letters first, as the controls' own fonts have them.
-    std::stable_partition(families.begin(), families.end(), [](const LOGFONTW& family) {
-        return (family.lfPitchAndFamily & 3) == VARIABLE_PITCH;
-    });
     const std::vector<wchar_t>* const choices[] = {&drawn, &missing};
     for (const std::vector<wchar_t>* wanted : choices) {
-        for (const LOGFONTW& family : families) {
-            LOGFONTW candidate = shape;
-            std::copy(std::begin(family.lfFaceName), std::end(family.lfFaceName), std::begin(candidate.lfFaceName));
-            candidate.lfCharSet = DEFAULT_CHARSET;
-            TOwnedFont covering(CreateFontIndirectW(&candidate));
-            if (!covering) continue;
-            TSelectObject select(screen.DC(), covering.Get());
-            if (MissingCharacters(screen.DC(), *wanted).empty()) return covering;
+        for (const bool proportional : {true, false}) {
+            for (const LOGFONTW& family : families) {
+                if (((family.lfPitchAndFamily & 3) == VARIABLE_PITCH) != proportional) continue;
+                LOGFONTW candidate = shape;
+                std::copy(std::begin(family.lfFaceName), std::end(family.lfFaceName),
+                          std::begin(candidate.lfFaceName));
+                candidate.lfCharSet = DEFAULT_CHARSET;
+                TOwnedFont covering(CreateFontIndirectW(&candidate));
+                if (!covering) continue;
+                TSelectObject select(screen.DC(), covering.Get());
+                if (MissingCharacters(screen.DC(), *wanted).empty()) return covering;
+            }
         }
     }
     return TOwnedFont();

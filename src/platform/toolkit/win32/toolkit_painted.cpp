@@ -133,7 +133,7 @@ LRESULT TPaintedPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_GETOBJECT:
-        if (const auto answer = AnswerAccessibleObject(window, wParam, lParam, AccessibleRole(), AccessibleName()))
+        if (const auto answer = AnswerAccessibleObject(window, wParam, lParam, AccessibleRole()))
             return *answer;
         break;
     }
@@ -217,7 +217,7 @@ std::optional<LRESULT> TButtonPeer::ButtonMessage(UINT message, WPARAM wParam, L
         break;
     case WM_GETOBJECT:
         // Drawn by us, the button is still a push button with its caption.
-        return AnswerAccessibleObject(window, wParam, lParam, TAccessibleRole::PushButton, {});
+        return AnswerAccessibleObject(window, wParam, lParam, TAccessibleRole::PushButton);
     }
     return std::nullopt;
 }
@@ -374,8 +374,13 @@ std::unique_ptr<TControlPeer> CreateSpeedButtonPeer(TSpeedButton& button) {
 TImagePeer::TImagePeer(TImage& image) : TPaintedPeer(image), image_(image) {
     picture_ = BitmapFromPixels(image.Picture());
     CreatePainted(kImageClass);
+    NameByHint();
     Render();
 }
+
+// A picture has no caption: a screen reader names it by its hint ("Click
+// to visit ...").
+void TImagePeer::NameByHint() { SetWindowTextW(Handle(), WideFromUtf8(image_.Hint()).c_str()); }
 
 void TImagePeer::Render() {
     rendered_.Reset();
@@ -402,13 +407,11 @@ void TImagePeer::DrawAt(HDC dc, int x, int y) {
     BitBlt(dc, x, y, image_.Width(), image_.Height(), source.Get(), 0, 0, SRCCOPY);
 }
 
-// A picture that opens something when clicked (the banner) is a link,
-// told by its hint; any other is a picture without a name.
+// A picture that opens something when clicked (the banner) is a link; any
+// other is a picture.
 TAccessibleRole TImagePeer::AccessibleRole() const {
     return image_.OnClick ? TAccessibleRole::Link : TAccessibleRole::Graphic;
 }
-
-std::string TImagePeer::AccessibleName() const { return image_.Hint(); }
 
 void TImagePeer::Paint(HDC dc, const RECT& client) {
     if (rendered_) {
@@ -421,6 +424,7 @@ void TImagePeer::Paint(HDC dc, const RECT& client) {
 
 void TImagePeer::Changed(TChange what) {
     if (what == TChange::Picture) picture_ = BitmapFromPixels(image_.Picture());
+    if (what == TChange::Hint) NameByHint();
     TPaintedPeer::Changed(what);
     if (what != TChange::Picture && what != TChange::Bounds && what != TChange::Visible) return;
     Render();

@@ -119,10 +119,9 @@ TOwnedFont FontCovering(HFONT font, const TWideText& text);
 // What a control the toolkit draws is, for the system's accessibility layer.
 enum class TAccessibleRole { PushButton, StaticText, Link, Graphic };
 // The answer to WM_GETOBJECT for the window's client object: the system's
-// own, with this role and, unless empty, this name in place of the window
-// text. None for the other objects, which the system answers.
-std::optional<LRESULT> AnswerAccessibleObject(HWND window, WPARAM wParam, LPARAM lParam, TAccessibleRole role,
-                                              const std::string& name);
+// own, named by the window text, with this role. None for the other
+// objects, which the system answers.
+std::optional<LRESULT> AnswerAccessibleObject(HWND window, WPARAM wParam, LPARAM lParam, TAccessibleRole role);
 
 // Answers WM_PAINT without flicker: paint draws the whole client area into
 // an off-screen copy of its size, which is then copied to the window at once.
@@ -141,10 +140,8 @@ protected:
     virtual void Paint(HDC dc, const RECT& client) = 0;
     bool Hot() const { return hot_; }
     bool Pressed() const { return pressed_ && hot_; }
-    // What the control is to a screen reader, and the name it is told by
-    // (empty: its caption).
+    // What the control is to a screen reader, which names it by its window text.
     virtual TAccessibleRole AccessibleRole() const = 0;
-    virtual std::string AccessibleName() const { return {}; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -193,10 +190,10 @@ public:
 protected:
     void Paint(HDC dc, const RECT& client) override;
     TAccessibleRole AccessibleRole() const override;
-    std::string AccessibleName() const override;
 
 private:
     void Render();
+    void NameByHint();
     TImage& image_;
     TOwnedBitmap picture_;   // the picture as decoded
     TOwnedBitmap rendered_;  // stretched or cut to the control's size
