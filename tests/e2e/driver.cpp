@@ -644,23 +644,41 @@ void WheelNotch() {
     Sleep(40);
 }
 
+// Checks again until the check passes or a few seconds have gone, as a
+// busy installer takes the keys a little later.
+void Eventually(const std::function<void()>& check) {
+    const ULONGLONG deadline = GetTickCount64() + 3000;
+    for (;;) {
+        try {
+            return check();
+        } catch (const TFailure&) {
+            if (GetTickCount64() > deadline) throw;
+        }
+        Sleep(kPollMs);
+    }
+}
+
 void FocusStep(const std::string& argument) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    Expect(GetGUIThreadInfo(GetWindowThreadProcessId(Main(), nullptr), &info) != FALSE,
-           "the installer's focus can't be read");
-    Expect(info.hwndFocus != nullptr, "no control has the focus");
-    Expect(WindowText(info.hwndFocus) == argument || ClassOf(info.hwndFocus) == argument,
-           "the focus is on a " + ClassOf(info.hwndFocus) + " showing \"" + WindowText(info.hwndFocus).substr(0, 40) +
-               "\"");
+    Eventually([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        Expect(GetGUIThreadInfo(GetWindowThreadProcessId(Main(), nullptr), &info) != FALSE,
+               "the installer's focus can't be read");
+        Expect(info.hwndFocus != nullptr, "no control has the focus");
+        Expect(WindowText(info.hwndFocus) == argument || ClassOf(info.hwndFocus) == argument,
+               "the focus is on a " + ClassOf(info.hwndFocus) + " showing \"" +
+                   WindowText(info.hwndFocus).substr(0, 40) + "\"");
+    });
 }
 
 void ScrollAtStep(const std::string& argument) {
     const int wanted = std::atoi(argument.c_str());
-    const SCROLLINFO state = ScrollState(ChildOfClass("ScrollBar"));
-    const auto top = static_cast<int>(SendMessageA(ChildOfClass("Edit"), EM_GETFIRSTVISIBLELINE, 0, 0));
-    Expect(state.nPos == wanted && top == wanted, "the scroll bar stands at " + std::to_string(state.nPos) +
-                                                      ", the view's first line is " + std::to_string(top));
+    Eventually([&] {
+        const SCROLLINFO state = ScrollState(ChildOfClass("ScrollBar"));
+        const auto top = static_cast<int>(SendMessageA(ChildOfClass("Edit"), EM_GETFIRSTVISIBLELINE, 0, 0));
+        Expect(state.nPos == wanted && top == wanted, "the scroll bar stands at " + std::to_string(state.nPos) +
+                                                          ", the view's first line is " + std::to_string(top));
+    });
 }
 
 // ---- What the window shows and tells ------------------------------------------------
