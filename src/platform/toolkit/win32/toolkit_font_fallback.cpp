@@ -48,7 +48,7 @@ int CALLBACK CollectFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPAR
 
 }  // namespace
 
-TOwnedFont FontCovering(HFONT font, const TWideText& text) {
+TOwnedFont FontCovering(HFONT font, const TWideText& text, TOwnedFont current) {
     TWindowDC screen(nullptr);
     const std::vector<wchar_t> drawn = DrawnCharacters(text);
     std::vector<wchar_t> missing;
@@ -58,6 +58,11 @@ TOwnedFont FontCovering(HFONT font, const TWideText& text) {
     }
     LOGFONTW shape{};
     if (missing.empty() || !GetObjectW(font, sizeof shape, &shape)) return TOwnedFont();
+    // A label whose text changes as it counts keeps the font it found.
+    if (current) {
+        TSelectObject select(screen.DC(), current.Get());
+        if (MissingCharacters(screen.DC(), drawn).empty()) return current;
+    }
     LOGFONTW every{};
     every.lfCharSet = DEFAULT_CHARSET;
     std::vector<LOGFONTW> families;

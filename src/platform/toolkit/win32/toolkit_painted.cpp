@@ -235,6 +235,8 @@ public:
             fitted_.Reset();
             fittedKnown_ = false;
         }
+        // A font found for the text is of the old size.
+        if (what == TChange::Font) covering_.Reset();
         TPaintedPeer::Changed(what);
     }
 
@@ -279,7 +281,7 @@ private:
         fittedKnown_ = true;
         const std::string& text = label_.Caption();
         const TWideText caption = WideFromUtf8(text);
-        covering_ = FontCovering(Font(), caption);
+        covering_ = FontCovering(Font(), caption, std::move(covering_));
         LOGFONTW shape{};
         if (text.empty() || text.find_first_of("\r\n") != std::string::npos ||
             !GetObjectW(BaseFont(), sizeof shape, &shape))

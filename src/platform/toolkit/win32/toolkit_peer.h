@@ -113,8 +113,9 @@ private:
 
 // A font of the same size and weight as font, of the first installed family
 // that has every character of text that font lacks; none when font has them
-// all, or no family has.
-TOwnedFont FontCovering(HFONT font, const TWideText& text);
+// all, or no family has. current, a font found before, is kept when it has
+// them all.
+TOwnedFont FontCovering(HFONT font, const TWideText& text, TOwnedFont current = TOwnedFont());
 
 // What a control the toolkit draws is, for the system's accessibility layer.
 enum class TAccessibleRole { PushButton, StaticText, Link, Graphic };
