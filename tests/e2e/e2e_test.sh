@@ -735,9 +735,10 @@ window-utf8)
     ;;
 window-progress)
     # Part-way through a 30 MB run, the line under the agreement tells the
-    # percentage, where the bar stands, and the file being written.
+    # percentage, where the bar stands, and the file being written, whose
+    # Japanese name shows as it is.
     copy_sample "$case_dir/package"
-    for i in 1 2 3; do head -c 10M /dev/urandom >"$case_dir/package/payload/data/big$i.bin"; done
+    for i in 1 2 3; do head -c 10M /dev/urandom >"$case_dir/package/payload/data/データ$i.bin"; done
     pack --build-dir "$build" "$case_dir/package" "$installer"
     d='c:\Quillon\Sample\'
     rm -rf "$WINEPREFIX/drive_c/Quillon"
