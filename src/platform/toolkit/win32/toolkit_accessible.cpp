@@ -6,6 +6,8 @@
 // Not for the standard controls, which the layer describes itself.
 #include <oleacc.h>
 
+#include <new>
+
 #include "platform/toolkit/win32/toolkit_peer.h"
 
 namespace {
@@ -125,7 +127,12 @@ std::optional<LRESULT> AnswerAccessibleObject(HWND window, WPARAM wParam, LPARAM
     if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
                                          reinterpret_cast<void**>(&standard))))
         return std::nullopt;
-    auto* accessible = new TAccessibleControl(standard, kRoles[static_cast<int>(role)]);
+    // Nothing may be thrown through the system's window procedure.
+    auto* accessible = new (std::nothrow) TAccessibleControl(standard, kRoles[static_cast<int>(role)]);
+    if (!accessible) {
+        standard->Release();
+        return std::nullopt;
+    }
     const LRESULT answer = LresultFromObject(__uuidof(IAccessible), wParam, accessible);
     accessible->Release();
     return answer;
