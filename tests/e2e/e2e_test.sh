@@ -702,8 +702,9 @@ window-wheel)
     ;;
 window-dpi)
     # The window at 96, 144 and 192 pixels per inch (the prefix's LogPixels):
-    # the client area grows by the same factor as the design, and a picture
-    # of each is kept to look at.
+    # the client area grows by the same factor as the design; it installs,
+    # and the closing page shows enlarged by the same factor. A picture of
+    # each is kept to look at.
     pack --build-dir "$build" "$source_dir/examples/sample" "$installer"
     # Wine takes the resolution from the machine's fonts key, Windows from
     # the user's desktop key.
@@ -716,8 +717,11 @@ window-dpi)
     trap 'set_dpi 96' EXIT
     for dpi in 96 144 192; do
         set_dpi $dpi
+        rm -rf "$WINEPREFIX/drive_c/Quillon"
         drive "start=$(windows_path "$installer")" window "client-size=$(((563 * dpi + 48) / 96))x$(((411 * dpi + 48) / 96))" \
-            "shot=$(windows_path "$shots/window-dpi-$dpi.bmp")" thumb-to-end enabled=Accept "click=NOT Accepted" exit
+            "shot=$(windows_path "$shots/window-dpi-$dpi.bmp")" thumb-to-end enabled=Accept click=Accept page \
+            "shot=$(windows_path "$shots/window-dpi-$dpi-page.bmp")" click=Close page-closed \
+            "dialog-has=Product installed here" ok exit
     done
     ;;
 window-utf8)
