@@ -14,6 +14,7 @@ packages=(
     g++-multilib zlib1g-dev:i386 qemu-user           # the archive tests as a 32-bit program
     libdeflate-dev:i386                              # a peer of the 32-bit benchmark
     xvfb xauth x11-apps imagemagick                  # a display and screenshots for the window tests
+    fonts-ipafont-gothic                             # Japanese letters (with Latin) for Wine to draw a licence in
     zip unzip 7zip python3                           # making and checking test archives
     osslsigncode openssl                             # signing an installer in the end-to-end tests
 )

@@ -45,12 +45,33 @@
 //   exit                  wait for the installer to end
 //   kill                  end the installer at once, as the task manager does
 //
+// Real input, from the keyboard and the mouse wheel, to the window in front:
+//   keys=KEY,KEY*N,...    press keys one after another (tab, shift+tab, up,
+//                         down, pageup, pagedown, home, end, enter, space),
+//                         *N for N presses
+//   keys-to-end=KEY       press KEY until the agreement's scroll bar stands at
+//                         its end (at most 1000 presses)
+//   wheel-to-end          turn the wheel over the agreement, a notch at a time,
+//                         until the scroll bar stands at its end
+//   focus=NAME            the control with the keyboard focus shows NAME or
+//                         is of the class NAME
+//   scroll-at=N           the scroll bar stands at N and the view's first line is N
+// What the window shows and tells:
+//   client-size=WxH       the main window's client area is W by H pixels
+//   memo-is=FILE          the agreement view holds the UTF-8 text of FILE
+//   progress-text         the progress line reads "Installing N %: NAME", N
+//                         where the progress bar stands
+//   announces=TEXT        a control of the window is announced by the system's
+//                         accessibility layer as TEXT: "name, role[, state...]"
+//                         ("Accept, push button, unavailable")
+//
 // It prints one line per step and stops at the first failure, which it
 // reports with the windows the installer shows; a still running installer
 // is ended then.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
+#include <oleacc.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -540,6 +561,231 @@ void PageClosedStep(const std::string&) {
     formerMain = nullptr;
 }
 
+// ---- Real input -------------------------------------------------------------------
+
+struct TKeyName {
+    const char* Name;
+    WORD Key;
+};
+constexpr TKeyName kKeys[] = {
+    {"tab", VK_TAB},   {"up", VK_UP},    {"down", VK_DOWN},     {"pageup", VK_PRIOR}, {"pagedown", VK_NEXT},
+    {"home", VK_HOME}, {"end", VK_END},  {"enter", VK_RETURN},  {"space", VK_SPACE},
+};
+
+INPUT KeyInput(WORD key, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+// The installer's window that takes input: a message box of it, else its main window.
+void BringToFront() {
+    HWND front = Dialog();
+    if (!front) front = Main();
+    if (GetForegroundWindow() != front) SetForegroundWindow(front);
+}
+
+// One press of a key by name ("shift+tab" holds Shift), as the keyboard sends it.
+void Press(const std::string& name) {
+    const bool shift = name.rfind("shift+", 0) == 0;
+    const std::string bare = shift ? name.substr(6) : name;
+    const TKeyName* key = nullptr;
+    for (const TKeyName& known : kKeys)
+        if (bare == known.Name) key = &known;
+    Expect(key != nullptr, "unknown key " + name);
+    BringToFront();
+    std::vector<INPUT> inputs;
+    if (shift) inputs.push_back(KeyInput(VK_SHIFT, false));
+    inputs.push_back(KeyInput(key->Key, false));
+    inputs.push_back(KeyInput(key->Key, true));
+    if (shift) inputs.push_back(KeyInput(VK_SHIFT, true));
+    Expect(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size(),
+           "the keys were not sent");
+    // The installer takes each key before the next comes.
+    Sleep(40);
+}
+
+void KeysStep(const std::string& argument) {
+    std::stringstream keys(argument);
+    for (std::string key; std::getline(keys, key, ',');) {
+        int times = 1;
+        if (const size_t star = key.find('*'); star != std::string::npos) {
+            times = std::atoi(key.c_str() + star + 1);
+            key.resize(star);
+        }
+        while (times-- > 0) Press(key);
+    }
+    Sleep(300);
+}
+
+bool ScrollBarAtEnd() {
+    const SCROLLINFO state = ScrollState(ChildOfClass("ScrollBar"));
+    return state.nPos >= state.nMax;
+}
+
+// Repeats one input until the scroll bar stands at its end, then checks
+// that the view stands where the bar does.
+void UntilEnd(const std::function<void()>& input, const std::string& what) {
+    for (int i = 0; i < 1000 && !ScrollBarAtEnd(); ++i) input();
+    Sleep(300);
+    Expect(ScrollBarAtEnd(), what + " did not take the scroll bar to its end");
+    const SCROLLINFO state = ScrollState(ChildOfClass("ScrollBar"));
+    const auto top = static_cast<int>(SendMessageA(ChildOfClass("Edit"), EM_GETFIRSTVISIBLELINE, 0, 0));
+    Expect(top == state.nPos, "the view's first line is " + std::to_string(top) + ", the scroll bar stands at " +
+                                  std::to_string(state.nPos));
+}
+
+void WheelNotch() {
+    // Over the middle of the agreement, as a user turns it.
+    RECT text;
+    GetWindowRect(ChildOfClass("Edit"), &text);
+    SetCursorPos((text.left + text.right) / 2, (text.top + text.bottom) / 2);
+    BringToFront();
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    input.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
+    Expect(SendInput(1, &input, sizeof input) == 1, "the wheel's turn was not sent");
+    Sleep(40);
+}
+
+// Checks again until the check passes or a few seconds have gone, as a
+// busy installer takes the keys a little later.
+void Eventually(const std::function<void()>& check) {
+    const ULONGLONG deadline = GetTickCount64() + 3000;
+    for (;;) {
+        try {
+            return check();
+        } catch (const TFailure&) {
+            if (GetTickCount64() > deadline) throw;
+        }
+        Sleep(kPollMs);
+    }
+}
+
+void FocusStep(const std::string& argument) {
+    Eventually([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        Expect(GetGUIThreadInfo(GetWindowThreadProcessId(Main(), nullptr), &info) != FALSE,
+               "the installer's focus can't be read");
+        Expect(info.hwndFocus != nullptr, "no control has the focus");
+        Expect(WindowText(info.hwndFocus) == argument || ClassOf(info.hwndFocus) == argument,
+               "the focus is on a " + ClassOf(info.hwndFocus) + " showing \"" +
+                   WindowText(info.hwndFocus).substr(0, 40) + "\"");
+    });
+}
+
+void ScrollAtStep(const std::string& argument) {
+    const int wanted = std::atoi(argument.c_str());
+    Eventually([&] {
+        const SCROLLINFO state = ScrollState(ChildOfClass("ScrollBar"));
+        const auto top = static_cast<int>(SendMessageA(ChildOfClass("Edit"), EM_GETFIRSTVISIBLELINE, 0, 0));
+        Expect(state.nPos == wanted && top == wanted, "the scroll bar stands at " + std::to_string(state.nPos) +
+                                                          ", the view's first line is " + std::to_string(top));
+    });
+}
+
+// ---- What the window shows and tells ------------------------------------------------
+
+std::string Utf8(const std::wstring& wide) {
+    std::string text(wide.size() * 3, '\0');
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
+                                         static_cast<int>(text.size()), nullptr, nullptr);
+    text.resize(static_cast<size_t>(std::max(size, 0)));
+    return text;
+}
+
+std::string WideWindowText(HWND window) {
+    std::wstring text(1 << 20, L'\0');
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                        5000, &length);
+    text.resize(length);
+    return Utf8(text);
+}
+
+void ClientSizeStep(const std::string& argument) {
+    RECT client;
+    GetClientRect(Main(), &client);
+    const std::string shown = std::to_string(client.right) + "x" + std::to_string(client.bottom);
+    Expect(shown == argument, "the client area is " + shown);
+}
+
+void MemoIsStep(const std::string& argument) {
+    std::string expected;
+    FILE* in = std::fopen(argument.c_str(), "rb");
+    Expect(in != nullptr, "can't read " + argument);
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) expected.append(buffer, got);
+    std::fclose(in);
+    const std::string shown = WideWindowText(ChildOfClass("Edit"));
+    size_t same = 0;
+    while (same < shown.size() && same < expected.size() && shown[same] == expected[same]) ++same;
+    Expect(shown == expected, "the agreement view differs from byte " + std::to_string(same) + ": \"" +
+                                  shown.substr(same > 20 ? same - 20 : 0, 60) + "\"");
+}
+
+void ProgressTextStep(const std::string&) {
+    DWORD_PTR position = 0;
+    SendMessageTimeoutA(ChildOfClass(PROGRESS_CLASSA), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &position);
+    for (HWND child : Children(Main())) {
+        const std::string text = WindowText(child);
+        int percent = -1, consumed = 0;
+        if (std::sscanf(text.c_str(), "Installing %d %%: %n", &percent, &consumed) != 1 || consumed == 0) continue;
+        // The bar may have moved on while the text was read.
+        Expect(percent >= static_cast<int>(position) - 5 && percent <= static_cast<int>(position) + 5,
+               "\"" + text + "\" while the bar stands at " + std::to_string(position));
+        Expect(text.size() > static_cast<size_t>(consumed), "\"" + text + "\" names no file");
+        std::printf("     %s (the bar at %u %%)\n", text.c_str(), static_cast<unsigned>(position));
+        return;
+    }
+    throw TFailure{"no control reads \"Installing N %: file\""};
+}
+
+// How the accessibility layer announces a window: its name, its role and
+// the states a user is told of.
+std::string Announcement(HWND window) {
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(window, OBJID_CLIENT, __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&accessible))))
+        return "(no accessible object)";
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    std::string told;
+    BSTR name = nullptr;
+    if (accessible->get_accName(self, &name) == S_OK && name) told = Utf8(name);
+    SysFreeString(name);
+    wchar_t text[128] = {};
+    VARIANT role{};
+    if (SUCCEEDED(accessible->get_accRole(self, &role)) && role.vt == VT_I4) {
+        GetRoleTextW(static_cast<DWORD>(role.lVal), text, 128);
+        told += ", " + Utf8(text);
+    }
+    VARIANT state{};
+    if (SUCCEEDED(accessible->get_accState(self, &state)) && state.vt == VT_I4)
+        for (DWORD bit : {STATE_SYSTEM_UNAVAILABLE, STATE_SYSTEM_FOCUSED, STATE_SYSTEM_INVISIBLE})
+            if (state.lVal & bit) {
+                GetStateTextW(bit, text, 128);
+                told += ", " + Utf8(text);
+            }
+    accessible->Release();
+    return told;
+}
+
+void AnnouncesStep(const std::string& argument) {
+    std::string heard;
+    for (HWND child : Children(Main())) {
+        const std::string told = Announcement(child);
+        if (told == argument) return;
+        heard += "\n  " + told;
+    }
+    throw TFailure{"no control is announced so; heard:" + heard};
+}
+
 struct TVerb {
     const char* Name;
     std::function<void(const std::string& argument)> Run;
@@ -592,6 +838,15 @@ const TVerb kVerbs[] = {
          TerminateProcess(installer.hProcess, 1);
          Expect(WaitForSingleObject(installer.hProcess, kTimeoutMs) == WAIT_OBJECT_0, "the installer did not end");
      }},
+    {"keys", KeysStep},
+    {"keys-to-end", [](const std::string& argument) { UntilEnd([&] { Press(argument); }, argument); }},
+    {"wheel-to-end", [](const std::string&) { UntilEnd(WheelNotch, "the wheel"); }},
+    {"focus", FocusStep},
+    {"scroll-at", ScrollAtStep},
+    {"client-size", ClientSizeStep},
+    {"memo-is", MemoIsStep},
+    {"progress-text", ProgressTextStep},
+    {"announces", AnnouncesStep},
 };
 
 void RunStep(const std::string& step) {
@@ -612,6 +867,8 @@ void ReportWindows() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Places and sizes in the installer's own pixels, whatever the display's resolution.
+    SetProcessDPIAware();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int status = 0;
     for (int i = 1; i < argc; ++i) {

@@ -11,7 +11,8 @@
 #   CASE       prefix | bare | no-control | damaged | sample | sample-steps | signed | install |
 #              program | closing | closing-box | uninstall | glued | zip64 | full-disk | rollback |
 #              planted | silent | silent-refused | silent-full | links | read-only-drive |
-#              banner-address | past-4gib
+#              banner-address | past-4gib | window-keys | window-wheel | window-dpi |
+#              window-utf8 | window-progress | window-announced
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 # The installing cases write into that prefix's drive C and user folders;
 # Wine's menu builder is kept out, so shortcuts stay inside the prefix.
@@ -29,7 +30,10 @@ export WINEPREFIX=$work/wine
 # case's display is gone with its xvfb-run: wait for that server to end.
 if [ -z "${DISPLAY:-}" ]; then
     wineserver -w
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+    # The window at 192 pixels per inch is 1126 by 822.
+    screen=1024x768x24
+    [ "$case_name" != window-dpi ] || screen=1280x1024x24
+    exec xvfb-run -a -s "-screen 0 $screen" "$0" "$@"
 fi
 export WINEDLLOVERRIDES=winemenubuilder.exe=d
 # Wine gives Windows names to Linux as UTF-8 in a UTF-8 locale.
@@ -856,6 +860,103 @@ PY
     echo "ok   the installer of $(stat -c %s "$installer") bytes installed the payload, byte for byte"
     watched "c:\\Quillon\\Sample\\uninstall.exe" "/uninstall /S"
     expect_exit 0 "uninstall.exe /uninstall /S"
+    ;;
+window-keys)
+    # Keyboard only, real keys to the window in front: the agreement has the
+    # focus at the start; the arrows move the view and the bar together, and
+    # PageDown takes both to the end, which enables "Accept". Tab goes on to
+    # the scroll bar, the drive box and "Accept" (Shift+Tab back), Enter
+    # presses it, and Enter closes "Installation Done".
+    copy_sample "$case_dir/package"
+    pack --build-dir "$build" "$case_dir/package" "$installer"
+    dest=$WINEPREFIX/drive_c/Quillon/Sample
+    d='c:\Quillon\Sample\'
+    rm -rf "$WINEPREFIX/drive_c/Quillon"
+    remove_links "Quillon Sample Readme"
+    drive "start=$(windows_path "$installer")" window focus=Edit keys=down*3 scroll-at=3 disabled=Accept \
+        keys-to-end=pagedown enabled=Accept keys=tab focus=ScrollBar keys=tab focus=ComboBox keys=tab focus=Accept \
+        keys=shift+tab focus=ComboBox keys=tab focus=Accept "shot=$(windows_path "$shots/window-keys.bmp")" \
+        keys=enter "dialog=Product installed here: $d" "shot=$(windows_path "$shots/window-keys-done.bmp")" \
+        keys=enter exit
+    for file in readme.txt quillon.ico data/settings.ini docs/guide.txt; do
+        cmp "$source_dir/examples/sample/payload/$file" "$dest/$file"
+    done
+    echo "ok   installed by keys alone"
+    ;;
+window-wheel)
+    # The mouse wheel alone, over the agreement, takes the view and the bar
+    # to the end together, and that enables "Accept".
+    pack --build-dir "$build" "$source_dir/examples/sample" "$installer"
+    drive "start=$(windows_path "$installer")" window disabled=Accept wheel-to-end enabled=Accept \
+        "shot=$(windows_path "$shots/window-wheel.bmp")" "click=NOT Accepted" exit
+    ;;
+window-dpi)
+    # The window at 96, 144 and 192 pixels per inch (the prefix's LogPixels):
+    # the client area grows by the same factor as the design; it installs,
+    # and the closing page shows enlarged by the same factor. A picture of
+    # each is kept to look at.
+    pack --build-dir "$build" "$source_dir/examples/sample" "$installer"
+    # Wine takes the resolution from the machine's fonts key, Windows from
+    # the user's desktop key.
+    set_dpi() {
+        for key in 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+            'HKCU\Control Panel\Desktop'; do
+            wine reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+        done
+    }
+    trap 'set_dpi 96' EXIT
+    for dpi in 96 144 192; do
+        set_dpi $dpi
+        rm -rf "$WINEPREFIX/drive_c/Quillon"
+        drive "start=$(windows_path "$installer")" window "client-size=$(((563 * dpi + 48) / 96))x$(((411 * dpi + 48) / 96))" \
+            "shot=$(windows_path "$shots/window-dpi-$dpi.bmp")" thumb-to-end enabled=Accept click=Accept page \
+            "shot=$(windows_path "$shots/window-dpi-$dpi-page.bmp")" click=Close page-closed \
+            "dialog-has=Product installed here" ok exit
+    done
+    ;;
+window-utf8)
+    # An agreement and a message line in UTF-8 without a byte-order mark,
+    # with accented and Japanese text: the view holds the text as written.
+    copy_sample "$case_dir/package"
+    printf '%s\r\n' "CONTRAT DE LICENCE — Café Crème Outils 1.0" "" \
+        "Veuillez lire ce contrat attentivement : élève, garçon, naïve, Größe, Øresund." "" \
+        "使用許諾契約書" "本ソフトウェアをインストールする前に、この契約書をよくお読みください。" \
+        "「同意する」を押すと、この契約に同意したものとみなされます。" >"$case_dir/package/eula.txt"
+    sed -i '9s/.*/Bienvenue — lisez le contrat. ようこそ。\r/' "$case_dir/package/control.dat"
+    pack --build-dir "$build" "$case_dir/package" "$installer"
+    drive "start=$(windows_path "$installer")" window "memo-is=$(windows_path "$case_dir/package/eula.txt")" \
+        enabled=Accept "shot=$(windows_path "$shots/window-utf8.bmp")" "click=NOT Accepted" exit
+    ;;
+window-progress)
+    # Part-way through a 30 MB run, the line under the agreement tells the
+    # percentage, where the bar stands, and the file being written, whose
+    # Japanese name shows as it is.
+    copy_sample "$case_dir/package"
+    for i in 1 2 3; do head -c 10M /dev/urandom >"$case_dir/package/payload/data/データ$i.bin"; done
+    pack --build-dir "$build" "$case_dir/package" "$installer"
+    d='c:\Quillon\Sample\'
+    rm -rf "$WINEPREFIX/drive_c/Quillon"
+    remove_links "Quillon Sample Readme"
+    drive "start=$(windows_path "$installer")" window scroll-to-max-less=0 click=Accept \
+        "progress-shot=$(windows_path "$shots/window-progress.bmp")" progress-text \
+        "dialog=Product installed here: $d" ok exit
+    ;;
+window-announced)
+    # What a screen reader hears, through the system's accessibility layer:
+    # every control a user acts on by its caption, role and state, the
+    # labels and the banner too.
+    # (The text, the scroll bar and the drive box are the system's own
+    # controls, which the system describes itself.)
+    pack --build-dir "$build" "$source_dir/examples/sample" "$installer"
+    banner_address=$(sed -n '1{s/\r$//;p}' "$source_dir/examples/sample/media/goto.txt")
+    message=$(sed -n '9{s/\r$//;s/^[[:space:]]*//;s/[[:space:]]*$//;p}' "$source_dir/examples/sample/control.dat")
+    drive "start=$(windows_path "$installer")" window \
+        "announces=Accept, push button, unavailable" "announces=NOT Accepted, push button" \
+        "announces=Replay Message, push button" "announces=X, push button" \
+        "announces=Click to visit $banner_address, link" "announces=$message, static text" \
+        "announces=Do Want To Change The Drive where this is installed?, static text" \
+        "announces=You Must Scroll Down to end (use arrow) and read everything before you can accept license, static text" \
+        thumb-to-end "announces=Accept, push button" "click=NOT Accepted" exit
     ;;
 *)
     echo "unknown case $case_name" >&2

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/toolkit/headless/headless_toolkit.h"
+#include "platform/toolkit/observed_host.h"
 #include "platform/toolkit/toolkit.h"
 
 namespace {
@@ -142,4 +143,16 @@ TEST_F(ToolkitTest, ModalFormAfterTheEndRequestClosesAtOnce) {
     EXPECT_EQ(host.ModalForms.size(), 1u);
     EXPECT_FALSE(second.Visible());
     EXPECT_EQ(shows, 2);
+}
+
+// The installer's window goes through a host that logs its dialogs; it
+// must lay out by the display's resolution all the same.
+TEST(HostInFrontTest, FormsScaleByTheResolutionOfTheHostBehind) {
+    THeadlessToolkit screen;
+    screen.ScreenPixelsPerInch = 144;
+    TObservedHost observed(screen, nullptr);
+    TApplication app(observed);
+    TTestForm& form = app.CreateForm<TTestForm>();
+    EXPECT_EQ(form.Scaled(96), 144);
+    EXPECT_EQ(form.Scaled(563), 845);
 }

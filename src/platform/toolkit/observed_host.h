@@ -20,6 +20,7 @@ public:
     std::unique_ptr<TControlPeer> CreatePeer(TControl& control) override { return inner_.CreatePeer(control); }
     std::unique_ptr<TControlPeer> CreateFormPeer(TForm& form) override { return inner_.CreateFormPeer(form); }
     std::string ExeName() override { return inner_.ExeName(); }
+    int PixelsPerInch() override { return inner_.PixelsPerInch(); }
     void Run(TApplication& application) override { inner_.Run(application); }
     void PostQuit() override { inner_.PostQuit(); }
     void ProcessMessages() override { inner_.ProcessMessages(); }

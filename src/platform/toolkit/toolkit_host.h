@@ -88,7 +88,8 @@ public:
     // The running program's full path.
     virtual std::string ExeName() = 0;
     // The display's resolution in pixels per inch; forms are designed at 96.
-    virtual int PixelsPerInch() { return 96; }
+    // Every host answers it: one that stands in front of another asks that one.
+    virtual int PixelsPerInch() = 0;
     // Shows the main form and processes messages until PostQuit; returns at
     // once when a quit is already posted.
     virtual void Run(TApplication& application) = 0;

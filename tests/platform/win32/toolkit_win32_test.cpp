@@ -1,9 +1,12 @@
 // The Win32 toolkit host on real windows, under Wine in the tests: pictures
-// through the system's codecs, the agreement view's wrapped line count and
-// scrolling, the scroll bar's requests, the drive list and the media player.
+// through the system's codecs, the agreement view's wrapped line count,
+// scrolling and font, the scroll bar's requests, the drive list and the
+// media player.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/file_stream.h"
 #include "platform/stream.h"
@@ -169,6 +172,47 @@ TEST_F(Win32ToolkitTest, AgreementViewCountsWrappedLinesAndScrolls) {
     EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), wrapped - form.Memo1.VisibleLineCount())
         << "the bottom shows the last line at the view's foot";
     EXPECT_EQ(form.Memo1.TopLine(), wrapped - form.Memo1.VisibleLineCount());
+}
+
+// The characters of the edit's text that its font has no glyph for.
+std::wstring MissingGlyphs(HWND edit) {
+    wchar_t text[512] = {};
+    GetWindowTextW(edit, text, 512);
+    std::wstring drawn;
+    for (const wchar_t* c = text; *c; ++c)
+        if (*c >= L' ') drawn += *c;
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    std::vector<WORD> glyphs(drawn.size());
+    GetGlyphIndicesW(screen, drawn.c_str(), static_cast<int>(drawn.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    std::wstring missing;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (glyphs[i] == 0xFFFF) missing += drawn[i];
+    return missing;
+}
+
+std::string FaceOf(HWND edit) {
+    LOGFONTA shape{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)), sizeof shape, &shape);
+    return shape.lfFaceName;
+}
+
+// An agreement with letters the design's font lacks is drawn in a family
+// that has them all, Latin ones too; one without keeps the design's font.
+TEST_F(Win32ToolkitTest, AgreementViewDrawsEveryCharacterOfItsText) {
+    auto& form = application.CreateForm<TViewForm>();
+    HWND edit = FindWindowExA(TWin32Host::FormWindow(&form), nullptr, "Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    form.Memo1.SetText("Plain text, caf\xC3\xA9.\n");
+    EXPECT_EQ(FaceOf(edit), "MS Sans Serif");
+    form.Memo1.SetText("Licence, caf\xC3\xA9 \xE2\x80\x94 \xE4\xBD\xBF\xE7\x94\xA8\xE8\xA8\xB1\xE8\xAB\xBE "
+                       "\xE3\x81\x93\xE3\x81\xAE\xE5\xA5\x91\xE7\xB4\x84\n");
+    EXPECT_EQ(MissingGlyphs(edit), L"") << "drawn in " << FaceOf(edit);
+    EXPECT_NE(FaceOf(edit), "MS Sans Serif");
+    form.Memo1.SetText("Plain again.\n");
+    EXPECT_EQ(FaceOf(edit), "MS Sans Serif") << "the design's font comes back with a text it can draw";
 }
 
 TEST_F(Win32ToolkitTest, ScrollRequestsReachTheScrollBar) {

@@ -2,7 +2,9 @@
 // that lays the page out with GDI's font measures, decodes the pictures
 // with the system's codecs (JPEG, BMP, GIF, PNG), paints the page
 // off-screen and scrolls it with its own vertical scroll bar, the mouse
-// wheel and the keys. A click on a link hands it to the control.
+// wheel and the keys. A click on a link hands it to the control. The page
+// is laid out in its own pixels, 96 to the inch as a browser's, and drawn
+// enlarged by the display's resolution, as its window is.
 #include <algorithm>
 #include <climits>
 #include <map>
@@ -65,8 +67,12 @@ bool IsInstalled(HDC dc, const TWideText& face) {
 
 class THtmlViewPeer : public TControlWindowPeer, private THtmlMeasurer {
 public:
-    explicit THtmlViewPeer(THtmlView& view) : TControlWindowPeer(view), view_(view), measure_(CreateCompatibleDC(nullptr)) {
+    explicit THtmlViewPeer(THtmlView& view)
+        : TControlWindowPeer(view), view_(view), measure_(CreateCompatibleDC(nullptr)), dpi_(view.Owner().Scaled(96)) {
         RegisterViewClass();
+        // Text is measured as it is drawn, enlarged, so that the words keep
+        // their spaces whatever the fonts' widths at the larger size.
+        ScaleToWindow(measure_.Get(), 0);
         CreateChild(kHtmlViewClass, WS_VSCROLL | WS_TABSTOP);
         Reload();
     }
@@ -125,9 +131,20 @@ private:
         Relayout();
     }
 
+    // Window pixels as the page's.
+    int ToPage(int pixels) const { return pixels * 96 / dpi_; }
+
+    // Draws the page's pixels on dc enlarged to the window's, from offset.
+    void ScaleToWindow(HDC dc, int offset) const {
+        SetGraphicsMode(dc, GM_ADVANCED);
+        const FLOAT scale = static_cast<FLOAT>(dpi_) / 96;
+        const XFORM toWindow{scale, 0, 0, scale, static_cast<FLOAT>(offset), static_cast<FLOAT>(offset)};
+        SetWorldTransform(dc, &toWindow);
+    }
+
     void Relayout() {
-        const int width = std::max(view_.Width() - 2 * kFrame, 1);
-        viewHeight_ = std::max(view_.Height() - 2 * kFrame, 1);
+        const int width = std::max(ToPage(view_.Width() - 2 * kFrame), 1);
+        viewHeight_ = std::max(ToPage(view_.Height() - 2 * kFrame), 1);
         THtmlDefaults defaults;
         defaults.FontName = view_.DefFontName;
         defaults.PreFontName = view_.DefPreFontName;
@@ -137,7 +154,8 @@ private:
         layout_ = LayOutHtml(view_.Document(), width, *this, defaults);
         // A page longer than the view loses the scroll bar's width.
         if (layout_.Height > viewHeight_)
-            layout_ = LayOutHtml(view_.Document(), std::max(width - GetSystemMetrics(SM_CXVSCROLL), 1), *this, defaults);
+            layout_ = LayOutHtml(view_.Document(), std::max(width - ToPage(GetSystemMetrics(SM_CXVSCROLL)), 1), *this,
+                                 defaults);
         itemFonts_.clear();
         itemAscents_.clear();
         for (const THtmlFont& font : layout_.Fonts) {
@@ -162,8 +180,8 @@ private:
 
     // The link under a point of the window, or -1.
     int LinkAt(LPARAM lParam) const {
-        const int x = static_cast<short>(LOWORD(lParam)) - kFrame;
-        const int y = static_cast<short>(HIWORD(lParam)) - kFrame + scrollY_;
+        const int x = ToPage(static_cast<short>(LOWORD(lParam)) - kFrame);
+        const int y = ToPage(static_cast<short>(HIWORD(lParam)) - kFrame) + scrollY_;
         return layout_.LinkAt(x, y);
     }
 
@@ -316,9 +334,10 @@ private:
         {
             const int saved = SaveDC(dc);
             IntersectClipRect(dc, kFrame, kFrame, client.right - kFrame, client.bottom - kFrame);
+            ScaleToWindow(dc, kFrame);
             for (const THtmlItem& item : layout_.Items) {
                 if (item.Top >= scrollY_ + viewHeight_ || item.Top + item.Height < scrollY_) continue;
-                PaintItem(dc, item, kFrame, kFrame - scrollY_);
+                PaintItem(dc, item, 0, -scrollY_);
             }
             RestoreDC(dc, saved);
         }
@@ -460,6 +479,7 @@ private:
 
     THtmlView& view_;
     TOwnedMemoryDC measure_;
+    const int dpi_;  // the display's pixels per inch
     std::map<std::string, TOwnedFont> fonts_;
     std::map<std::string, bool> installed_;
     std::map<std::string, TOwnedBitmap> pictures_;

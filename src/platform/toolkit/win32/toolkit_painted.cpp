@@ -132,6 +132,10 @@ LRESULT TPaintedPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_GETOBJECT:
+        if (const auto answer = AnswerAccessibleObject(window, wParam, lParam, AccessibleRole()))
+            return *answer;
+        break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -211,6 +215,9 @@ std::optional<LRESULT> TButtonPeer::ButtonMessage(UINT message, WPARAM wParam, L
             return 0;
         }
         break;
+    case WM_GETOBJECT:
+        // Drawn by us, the button is still a push button with its caption.
+        return AnswerAccessibleObject(window, wParam, lParam, TAccessibleRole::PushButton);
     }
     return std::nullopt;
 }
@@ -228,10 +235,17 @@ public:
             fitted_.Reset();
             fittedKnown_ = false;
         }
+        // A font found for the text is of the old size.
+        if (what == TChange::Font) covering_.Reset();
         TPaintedPeer::Changed(what);
     }
 
 protected:
+    // A label that acts when clicked ("X") is a button to a screen reader.
+    TAccessibleRole AccessibleRole() const override {
+        return label_.OnClick ? TAccessibleRole::PushButton : TAccessibleRole::StaticText;
+    }
+
     void Paint(HDC dc, const RECT& client) override {
         if (label_.Transparent()) {
             FormPeer().PaintBackdrop(dc, label_);
@@ -261,19 +275,21 @@ private:
     // The label's font, its letters narrowed when the caption would not fit
     // the label's width otherwise: the layout is given in pixels, and the
     // font the system substitutes for the one asked for may run wider.
+    // A caption with characters the font lacks starts from a font that has them.
     HFONT FittedFont(HDC dc, int width) {
-        if (fittedKnown_) return fitted_ ? fitted_.Get() : Font();
+        if (fittedKnown_) return fitted_ ? fitted_.Get() : BaseFont();
         fittedKnown_ = true;
         const std::string& text = label_.Caption();
+        const TWideText caption = WideFromUtf8(text);
+        covering_ = FontCovering(Font(), caption, std::move(covering_));
         LOGFONTW shape{};
         if (text.empty() || text.find_first_of("\r\n") != std::string::npos ||
-            !GetObjectW(Font(), sizeof shape, &shape))
-            return Font();
-        const TWideText caption = WideFromUtf8(text);
+            !GetObjectW(BaseFont(), sizeof shape, &shape))
+            return BaseFont();
         SIZE size{};
         TEXTMETRICW metrics{};
         {
-            TSelectObject select(dc, Font());
+            TSelectObject select(dc, BaseFont());
             GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
             GetTextMetricsW(dc, &metrics);
         }
@@ -284,10 +300,13 @@ private:
             TSelectObject select(dc, fitted_.Get());
             GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
         }
-        return fitted_ ? fitted_.Get() : Font();
+        return fitted_ ? fitted_.Get() : BaseFont();
     }
 
+    HFONT BaseFont() const { return covering_ ? covering_.Get() : Font(); }
+
     TLabel& label_;
+    TOwnedFont covering_;
     TOwnedFont fitted_;
     bool fittedKnown_ = false;
 };
@@ -357,8 +376,13 @@ std::unique_ptr<TControlPeer> CreateSpeedButtonPeer(TSpeedButton& button) {
 TImagePeer::TImagePeer(TImage& image) : TPaintedPeer(image), image_(image) {
     picture_ = BitmapFromPixels(image.Picture());
     CreatePainted(kImageClass);
+    NameByHint();
     Render();
 }
+
+// A picture has no caption: a screen reader names it by its hint ("Click
+// to visit ...").
+void TImagePeer::NameByHint() { SetWindowTextW(Handle(), WideFromUtf8(image_.Hint()).c_str()); }
 
 void TImagePeer::Render() {
     rendered_.Reset();
@@ -385,6 +409,12 @@ void TImagePeer::DrawAt(HDC dc, int x, int y) {
     BitBlt(dc, x, y, image_.Width(), image_.Height(), source.Get(), 0, 0, SRCCOPY);
 }
 
+// A picture that opens something when clicked (the banner) is a link; any
+// other is a picture.
+TAccessibleRole TImagePeer::AccessibleRole() const {
+    return image_.OnClick ? TAccessibleRole::Link : TAccessibleRole::Graphic;
+}
+
 void TImagePeer::Paint(HDC dc, const RECT& client) {
     if (rendered_) {
         DrawAt(dc, 0, 0);
@@ -396,6 +426,7 @@ void TImagePeer::Paint(HDC dc, const RECT& client) {
 
 void TImagePeer::Changed(TChange what) {
     if (what == TChange::Picture) picture_ = BitmapFromPixels(image_.Picture());
+    if (what == TChange::Hint) NameByHint();
     TPaintedPeer::Changed(what);
     if (what != TChange::Picture && what != TChange::Bounds && what != TChange::Visible) return;
     Render();

@@ -17,6 +17,7 @@
 #include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/toolkit_host.h"
 #include "platform/toolkit/win32/toolkit_handles.h"
+#include "platform/win32/wide_text.h"
 
 class TWin32Host;
 class TFormPeer;
@@ -110,6 +111,19 @@ private:
     HWND focus_ = nullptr;
 };
 
+// A font of the same size and weight as font, of the first installed family
+// that has every character of text that font lacks; none when font has them
+// all, or no family has. current, a font found before, is kept when it has
+// them all.
+TOwnedFont FontCovering(HFONT font, const TWideText& text, TOwnedFont current = TOwnedFont());
+
+// What a control the toolkit draws is, for the system's accessibility layer.
+enum class TAccessibleRole { PushButton, StaticText, Link, Graphic };
+// The answer to WM_GETOBJECT for the window's client object: the system's
+// own, named by the window text, with this role. None for the other
+// objects, which the system answers.
+std::optional<LRESULT> AnswerAccessibleObject(HWND window, WPARAM wParam, LPARAM lParam, TAccessibleRole role);
+
 // Answers WM_PAINT without flicker: paint draws the whole client area into
 // an off-screen copy of its size, which is then copied to the window at once.
 void PaintBuffered(HWND window, const std::function<void(HDC dc, const RECT& client)>& paint);
@@ -127,6 +141,8 @@ protected:
     virtual void Paint(HDC dc, const RECT& client) = 0;
     bool Hot() const { return hot_; }
     bool Pressed() const { return pressed_ && hot_; }
+    // What the control is to a screen reader, which names it by its window text.
+    virtual TAccessibleRole AccessibleRole() const = 0;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -174,9 +190,11 @@ public:
 
 protected:
     void Paint(HDC dc, const RECT& client) override;
+    TAccessibleRole AccessibleRole() const override;
 
 private:
     void Render();
+    void NameByHint();
     TImage& image_;
     TOwnedBitmap picture_;   // the picture as decoded
     TOwnedBitmap rendered_;  // stretched or cut to the control's size

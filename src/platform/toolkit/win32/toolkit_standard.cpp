@@ -59,6 +59,7 @@ public:
     void Changed(TChange what) override {
         if (what == TChange::Lines) {
             SetWindowTextW(window_.Handle(), WideFromUtf8(memo_.Lines().Text()).c_str());
+            window_.ApplyFont();
             window_.NoteTop();
             return;
         }
@@ -92,7 +93,17 @@ private:
             // No limit on what a licence text may hold.
             SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
             SetWindowTextW(Handle(), WideFromUtf8(memo.Lines().Text()).c_str());
+            ApplyFont();
             Subclass<TEditWindow>(Handle());
+        }
+
+        // The control's font, or one that has every character of the text
+        // where that font lacks some.
+        void ApplyFont() override {
+            font_ = CreateFontFor(memo_.Font());
+            if (TOwnedFont covering = FontCovering(font_.Get(), WideFromUtf8(memo_.Lines().Text())))
+                font_ = std::move(covering);
+            SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), TRUE);
         }
 
         int Top() {
