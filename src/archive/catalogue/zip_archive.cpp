@@ -76,22 +76,14 @@ void TZipArchive::ReadCatalogue() {
 // before the next one begins.
 void TZipArchive::CheckOverlaps() {
     TArchiveFileStream& stream = *stream_;
-    std::vector<TMemberSpan> spans;
-    spans.reserve(Count());
-    for (size_t i = 0; i < Count(); ++i) {
-        const TZipItem& item = ZipItem(i);
-        uint8_t bytes[kLocalHeaderSize];
-        // A member without its local header fails when it is extracted. The
-        // headers lie a member apart: each is read alone, not with a buffer.
-        if (stream.ReadAt(static_cast<int64_t>(item.LocalHeaderOffset()), bytes, kLocalHeaderSize) !=
-            kLocalHeaderSize)
-            continue;
-        TZipLocalFileHeader header;
-        header.ReadFixed(bytes);
-        if (!header.IsValid()) continue;
-        spans.push_back(SpanFromLocalHeader(static_cast<int64_t>(item.LocalHeaderOffset()), header,
-                                            item.CompressedSize(), i));
-    }
+    std::vector<TMemberPlace> places;
+    places.reserve(Count());
+    for (size_t i = 0; i < Count(); ++i)
+        places.push_back({ZipItem(i).LocalHeaderOffset(), ZipItem(i).CompressedSize(), i});
+    std::vector<TMemberSpan> spans = ReadMemberSpans(
+        std::move(places), [&](int64_t position, uint8_t* buffer, int32_t count) {
+            return stream.ReadAt(position, buffer, count);
+        });
     if (const auto pair = FindOverlap(std::move(spans)))
         throw EZipOverlapped(ZipItem(pair->first).Name() + " and " + ZipItem(pair->second).Name());
 }
