@@ -26,6 +26,23 @@ bench_corpus() {
     head -c 9000000 "$large/random.bin" | base64 -w 76 >"$large/text.b64"  # 12 MB of text
 }
 
+# startup_packages ROOT WORK: the packages of start-up's benchmark, made once:
+# WORK/small/package, the sample (ROOT/examples/sample), and
+# WORK/large/package, the sample with 10,000 files of 52,429 random bytes in
+# 100 folders added to its payload (500 MB).
+startup_packages() {
+    local root=$1 work=$2 bulk
+    [ ! -f "$work/large/package/payload/bulk/dir99/file9999" ] || return 0
+    rm -rf "$work/small" "$work/large"
+    mkdir -p "$work/small" "$work/large"
+    cp -r "$root/examples/sample" "$work/small/package"
+    cp -r "$root/examples/sample" "$work/large/package"
+    bulk=$work/large/package/payload/bulk
+    mkdir -p "$bulk"
+    (cd "$bulk" && head -c 524290000 /dev/urandom | split -b 52429 -a 4 -d - file &&
+        for i in $(seq -w 0 99); do mkdir "dir$i" && mv file??"$i" "dir$i"/; done)
+}
+
 # best_time RUNS PREPARE COMMAND...: the shortest of RUNS runs of COMMAND in
 # seconds, each after the command PREPARE (a function that clears the last
 # run's output, or true). A failed run fails the measurement.
