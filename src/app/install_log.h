@@ -55,6 +55,10 @@ public:
     // (fullPath ending with a backslash): it and the folders on its way that
     // do not exist yet are the run's. Constant work per path already seen.
     void NoteFile(const std::string& fullPath);
+    // The file noted last landed whole, with this many bytes: the log then
+    // knows that it exists and its size without asking the system again,
+    // which for 200,000 files would hold the window for seconds at the end.
+    void NoteLanded(const std::string& fullPath, uint64_t bytes);
     // Before the run replaces the existing file fullPath: renames it aside in
     // its own folder, keeping its bytes, time stamp and attributes, and notes
     // both names. False, with the system's code in osError, when it can't be
@@ -92,6 +96,7 @@ private:
     std::string destination_;  // with a trailing backslash
     bool destinationCreated_ = false;
     std::vector<std::string> files_;
+    std::vector<uint64_t> landedBytes_;            // beside files_: a landed file's bytes, or kNotLanded
     std::vector<std::string> folders_;
     std::unordered_set<std::string> noted_;        // files_ and folders_
     std::unordered_set<std::string> seenFolders_;  // folders looked at: noted, or there before

@@ -264,6 +264,7 @@ void TForm1::Install() {
     if (FileExists(uninstaller)) KeepAside(uninstaller);
     installLog_.NoteFile(uninstaller);
     const int64_t uninstallerBytes = PlaceUninstaller(Application(), destination);
+    if (uninstallerBytes >= 0) installLog_.NoteLanded(uninstaller, static_cast<uint64_t>(uninstallerBytes));
     // Folder entries raise no event of their own: the log notes them first.
     for (int i = 0; i < BatchUnZip1.EntryCount(); ++i)
         if (BatchUnZip1.Entry(i).IsFolder()) installLog_.NoteFile(destination + BatchUnZip1.Entry(i).Directory);
