@@ -3,8 +3,10 @@
 // rules hold, and a failed entry never harms what was at its destination.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "archive/batch/batch_unzip.h"
 #include "archive/decrypt/decrypt.h"
@@ -598,6 +600,37 @@ TEST(BatchExtract, RunEndedMidEntryLeavesNoPartialFile) {
         }
         EXPECT_FALSE(HasLeftovers(dest)) << existing;
     }
+}
+
+// Empty files, encrypted or not, and folders read no block of data, where
+// messages are dispatched otherwise: between entries they are dispatched too,
+// at most every 10 ms. Each entry here takes longer than that to start.
+class TCountingUI : public TWindowlessUI {
+public:
+    int dispatches = 0;
+    void ProcessMessages() override { ++dispatches; }
+};
+
+TEST(BatchExtract, EntriesWithoutDataDispatchMessages) {
+    const std::string dir = ScratchDir("dispatch");
+    ZipBuilder builder;
+    for (int i = 0; i < 20; ++i) {
+        ZipMember empty = StoredMember("d" + std::to_string(i / 10) + "/e" + std::to_string(i), {});
+        if (i % 2) empty.password = "pw";
+        builder.Add(empty);
+    }
+    builder.Add(StoredMember("folder/", {}));
+    TBatchUnZip zip;
+    Configure(zip, WriteArchive(dir, "empty.zip", builder.Build()), dir + "\\out");
+    zip.ZipPassword = "pw";
+    zip.OnStartUnZip = [](TBatchUnZip&, int, std::string&, bool&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(12));
+    };
+    TCountingUI ui;
+    zip.UI = &ui;
+    zip.UnZipFiles();
+    EXPECT_TRUE(FileExists(dir + "\\out\\d1\\e19"));
+    EXPECT_GE(ui.dispatches, 21);
 }
 
 // A caller's stream that refuses writes stands for a full disk.
