@@ -43,6 +43,29 @@ startup_packages() {
         for i in $(seq -w 0 99); do mkdir "dir$i" && mv file??"$i" "dir$i"/; done)
 }
 
+# windows_bench ROOT ARCH WORK SCRIPT ARGS...: for a benchmark that starts
+# Windows programs with windows, in the Wine prefix WORK/wine-ARCH. Without a
+# display, SCRIPT starts again with ARGS on a virtual one, one for the whole
+# run (`wine.sh --display` would give each start a display and a Wine server
+# of its own, whose start-up would fall into the times); then again with one
+# Wine server held for every start (see scripts/wine.sh). Defines wine (the
+# ARCH Wine) and windows_path (a Linux path through Wine's Z: drive).
+windows_bench() {
+    local root=$1 arch=$2 work=$3
+    shift 3
+    if [ -z "${DISPLAY:-}" ]; then
+        exec xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+    fi
+    export WINEPREFIX=$work/wine-$arch
+    export WINEDLLOVERRIDES=winemenubuilder.exe=d
+    if [ "${STUB_WINE_HELD:-}" != "$WINEPREFIX" ]; then
+        exec "$root/scripts/wine.sh" "$arch" --hold "$@"
+    fi
+    bench_wine_arch=$arch bench_root=$root
+    wine() { "$bench_root/scripts/wine.sh" "$bench_wine_arch" "$@"; }
+    windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+}
+
 # best_time RUNS PREPARE COMMAND...: the shortest of RUNS runs of COMMAND in
 # seconds, each after the command PREPARE (a function that clears the last
 # run's output, or true). A failed run fails the measurement.

@@ -27,16 +27,7 @@ packages=${4:-"empty200k large10k"}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-export WINEPREFIX=$work/wine-$arch
-export WINEDLLOVERRIDES=winemenubuilder.exe=d
-wine() { "$root/scripts/wine.sh" "$arch" "$@"; }
-if [ "${STUB_WINE_HELD:-}" != "$WINEPREFIX" ]; then
-    exec "$root/scripts/wine.sh" "$arch" --hold "$0" "$@"
-fi
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+windows_bench "$root" "$arch" "$work" "$0" "$@"
 # Without a window manager (Xvfb has none) Wine's X11 driver waits two
 # seconds for one each time a window it lets the manager handle is hidden,
 # with the program's thread held: a gap of Wine's making, which Windows does

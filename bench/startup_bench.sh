@@ -22,20 +22,9 @@ runs=${4:-3}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-# The installer makes windows; without a display they go to a virtual one,
-# one for the whole run. (`wine.sh --display` would give each start a display
-# and a Wine server of its own, whose own start-up would fall into the time.)
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-export WINEPREFIX=$work/wine-$arch
-export WINEDLLOVERRIDES=winemenubuilder.exe=d
-wine() { "$root/scripts/wine.sh" "$arch" "$@"; }
-# One Wine server for every start as well (see scripts/wine.sh).
-if [ "${STUB_WINE_HELD:-}" != "$WINEPREFIX" ]; then
-    exec "$root/scripts/wine.sh" "$arch" --hold "$0" "$@"
-fi
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+# The installer makes windows (bench_lib.sh: a virtual display and one Wine
+# server for the whole run).
+windows_bench "$root" "$arch" "$work" "$0" "$@"
 
 # The packages, made once (bench_lib.sh): the sample, and the sample with
 # 10,000 files of 52,429 random bytes in 100 folders added to its payload.
