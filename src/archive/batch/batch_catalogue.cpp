@@ -546,17 +546,20 @@ void TBatchUnZip::Warn(const std::string& text) {
 // No two entries of a single-file archive may share bytes: each one's local
 // header and data must end before the next one begins.
 void TBatchUnZip::CheckOverlaps() {
-    std::vector<TMemberPlace> places;
+    std::vector<TMemberSpan> places;
     places.reserve(static_cast<size_t>(master_->Count()));
     for (int i = 0; i < master_->Count(); ++i) {
         const TZipHeaderInfo& record = *master_->Items(i);
+        const uint64_t end = record.LocalHeaderOffset + static_cast<uint64_t>(record.CompressedSize);
         places.push_back(
-            {record.LocalHeaderOffset, static_cast<uint64_t>(record.CompressedSize), static_cast<size_t>(i)});
+            {static_cast<int64_t>(record.LocalHeaderOffset), static_cast<int64_t>(end), static_cast<size_t>(i)});
     }
     std::vector<TMemberSpan> spans = ReadMemberSpans(
-        std::move(places), [&](int64_t position, uint8_t* buffer, int32_t count) {
-            return archive_->ReadAt(position, buffer, count);
-        });
+        std::move(places),
+        [](void* source, int64_t position, uint8_t* buffer, int32_t count) {
+            return static_cast<TLongNameFileStream*>(source)->ReadAt(position, buffer, count);
+        },
+        archive_.get());
     if (const auto pair = FindOverlap(std::move(spans))) {
         const std::string names =
             master_->Items(static_cast<int>(pair->first))->FullName() + " and " +

@@ -76,14 +76,18 @@ void TZipArchive::ReadCatalogue() {
 // before the next one begins.
 void TZipArchive::CheckOverlaps() {
     TArchiveFileStream& stream = *stream_;
-    std::vector<TMemberPlace> places;
+    std::vector<TMemberSpan> places;
     places.reserve(Count());
-    for (size_t i = 0; i < Count(); ++i)
-        places.push_back({ZipItem(i).LocalHeaderOffset(), ZipItem(i).CompressedSize(), i});
+    for (size_t i = 0; i < Count(); ++i) {
+        const uint64_t offset = ZipItem(i).LocalHeaderOffset();
+        places.push_back({static_cast<int64_t>(offset), static_cast<int64_t>(offset + ZipItem(i).CompressedSize()), i});
+    }
     std::vector<TMemberSpan> spans = ReadMemberSpans(
-        std::move(places), [&](int64_t position, uint8_t* buffer, int32_t count) {
-            return stream.ReadAt(position, buffer, count);
-        });
+        std::move(places),
+        [](void* source, int64_t position, uint8_t* buffer, int32_t count) {
+            return static_cast<TArchiveFileStream*>(source)->ReadAt(position, buffer, count);
+        },
+        &stream);
     if (const auto pair = FindOverlap(std::move(spans)))
         throw EZipOverlapped(ZipItem(pair->first).Name() + " and " + ZipItem(pair->second).Name());
 }
