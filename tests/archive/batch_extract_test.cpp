@@ -3,10 +3,8 @@
 // rules hold, and a failed entry never harms what was at its destination.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "archive/batch/batch_unzip.h"
 #include "archive/decrypt/decrypt.h"
@@ -603,8 +601,7 @@ TEST(BatchExtract, RunEndedMidEntryLeavesNoPartialFile) {
 }
 
 // Empty files, encrypted or not, and folders read no block of data, where
-// messages are dispatched otherwise: between entries they are dispatched too,
-// at most every 10 ms. Each entry here takes longer than that to start.
+// messages are dispatched otherwise: each of them dispatches them once.
 class TCountingUI : public TWindowlessUI {
 public:
     int dispatches = 0;
@@ -623,9 +620,6 @@ TEST(BatchExtract, EntriesWithoutDataDispatchMessages) {
     TBatchUnZip zip;
     Configure(zip, WriteArchive(dir, "empty.zip", builder.Build()), dir + "\\out");
     zip.ZipPassword = "pw";
-    zip.OnStartUnZip = [](TBatchUnZip&, int, std::string&, bool&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(12));
-    };
     TCountingUI ui;
     zip.UI = &ui;
     zip.UnZipFiles();

@@ -311,15 +311,10 @@ void TBatchUnZip::UnZipEntry(int fileIndex) {
     // Messages are dispatched before each block of data is read, and an
     // entry without data reads none: neither does an empty file whose only
     // data is its encryption header, read with the local header. Such entries
-    // dispatch them here, at most every so often, so that a run of thousands
-    // of them (folders of empty files) keeps the window answering.
-    if (DoProcessMessages && r.work.CompressedSize <= (r.work.Encrypted() ? kEncryptionHeaderSize : 0)) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - r.entryDispatch >= kEntryDispatchInterval) {
-            r.entryDispatch = now;
-            UI->ProcessMessages();
-        }
-    }
+    // dispatch them here, so that a run of thousands of them (folders of
+    // empty files) keeps the window answering.
+    if (DoProcessMessages && r.work.CompressedSize <= (r.work.Encrypted() ? kEncryptionHeaderSize : 0))
+        UI->ProcessMessages();
     const std::string destination = EntryDestDir(r.work);
     if (r.work.IsFolder()) {
         UnZipFolderEntry(fileIndex, destination);

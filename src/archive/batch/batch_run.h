@@ -6,7 +6,6 @@
 // writing, percentages). Private to the batch extractor's sources.
 #pragma once
 
-#include <chrono>
 #include <exception>
 #include <vector>
 
@@ -17,10 +16,6 @@ inline constexpr int32_t kInputBlockSize = 32768;
 inline constexpr int32_t kOutputWindowSize = 32768;
 // The reduced methods hand on their output in half windows.
 inline constexpr int32_t kReducedWindowSize = 16384;
-// Entries without data dispatch messages at most this often: often enough
-// for the window to answer at once, seldom enough that a run of thousands of
-// empty files does not spend its time repainting the progress for each.
-inline constexpr std::chrono::milliseconds kEntryDispatchInterval{10};
 
 struct TBatchUnZip::TRunState {
     std::vector<uint8_t> input = std::vector<uint8_t>(kInputBlockSize);
@@ -34,7 +29,6 @@ struct TBatchUnZip::TRunState {
     TZipKeys keys;
     bool decryptInput = false;   // encrypted and compressed: FillInput decrypts
     bool decryptOutput = false;  // encrypted and stored: FlushOutput decrypts
-    std::chrono::steady_clock::time_point entryDispatch{};  // the last dispatch by an entry without data
 };
 
 // A read-only stream over the current entry's compressed data. Errors of the
