@@ -123,6 +123,8 @@ bool TInstallLog::Open() {
     return true;
 }
 
+void TInstallLog::Close() { open_.reset(); }
+
 void TInstallLog::Append(const std::string& line) {
     if (!open_) return;
     const std::string text = line + "\r\n";
@@ -233,6 +235,11 @@ std::vector<std::string> TInstallLog::RollBack(TToolkitHost& host) {
 void TInstallLog::NoteShortcut(const std::string& fullPath) {
     shortcuts_.push_back(fullPath);
     Append(kShortcutKind + fullPath);
+}
+
+void TInstallLog::NoteRegistration(const std::string& key) {
+    registration_ = key;
+    Append(kRegistrationKind + key);
 }
 
 std::string TInstallLog::Text() const {

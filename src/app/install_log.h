@@ -65,7 +65,7 @@ public:
     // renamed; the file is then as it was.
     bool KeepAside(const std::string& fullPath, int& osError);
     void NoteShortcut(const std::string& fullPath);
-    void NoteRegistration(const std::string& key) { registration_ = key; }
+    void NoteRegistration(const std::string& key);
     // The run succeeded: the copies kept aside are removed and no longer
     // listed.
     void DropKeptCopies();
@@ -81,6 +81,8 @@ public:
     std::string Text() const;
     // Writes the log into the destination folder; false when it can't.
     bool Write();
+    // Closes the log that Open left open.
+    void Close();
 
 private:
     // A file of the destination renamed aside, both relative.

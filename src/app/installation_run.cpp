@@ -273,17 +273,18 @@ void TForm1::Install() {
     // The user may have left during the last dispatch of messages.
     StopIfLeaving();
     extracting_ = false;
-    // Every member landed: the files replaced are gone for good.
+    // Every member landed: the files replaced are gone for good. The log is
+    // written whole once more, without them, and stays open: the shortcuts
+    // and the entry come at its end as they are made (each rewrite of a log
+    // of 200,000 files held the window a tenth of a second).
     installLog_.DropKeptCopies();
-    installLog_.Write();
+    installLog_.Open();
 
-    if (ShortcutsWanted(list)) {
-        WriteShortcuts(destination);
-        installLog_.Write();
-    }
+    if (ShortcutsWanted(list)) WriteShortcuts(destination);
     // The product's entry in the list of installed programs; the product is
     // installed whether or not it could be made.
-    if (RegisterProduct(Application(), destination, list, installLog_, uninstallerBytes)) installLog_.Write();
+    RegisterProduct(Application(), destination, list, installLog_, uninstallerBytes);
+    installLog_.Close();
 
     outcome_ = TRunOutcome::Installed;
     // Every member landed: the bar and its text stand at the end.
