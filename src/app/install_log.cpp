@@ -4,6 +4,7 @@
 #include "app/install_log.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
@@ -193,6 +194,13 @@ void TInstallLog::DropKeptCopies() {
     std::vector<TKept> kept;
     kept.swap(kept_);
     for (const TKept& copy : kept) RemoveAnyFile(destination_ + copy.Aside);
+    // The log grew a line before each file the run made. Where every one of
+    // them landed, it names no copy and it could be kept open, it holds what
+    // a rewrite would, in the run's order; the run's files follow the
+    // earlier run's in files_.
+    const bool allLanded = std::all_of(landedBytes_.end() - static_cast<std::ptrdiff_t>(runFiles_.size()),
+                                       landedBytes_.end(), [](uint64_t bytes) { return bytes != kNotLanded; });
+    if (!kept.empty() || !open_ || !allLanded) Open();
 }
 
 std::vector<std::string> TInstallLog::RollBack(TToolkitHost& host) {

@@ -67,7 +67,8 @@ public:
     void NoteShortcut(const std::string& fullPath);
     void NoteRegistration(const std::string& key);
     // The run succeeded: the copies kept aside are removed and no longer
-    // listed.
+    // listed (the log is written whole again where it named any), and the
+    // log stays open for the shortcuts and the product's entry.
     void DropKeptCopies();
     // The run is abandoned: removes what it created (files, the folders it
     // made, shortcuts, its entry, the log or the earlier log's text back),

@@ -273,12 +273,11 @@ void TForm1::Install() {
     // The user may have left during the last dispatch of messages.
     StopIfLeaving();
     extracting_ = false;
-    // Every member landed: the files replaced are gone for good. The log is
-    // written whole once more, without them, and stays open: the shortcuts
-    // and the entry come at its end as they are made (each rewrite of a log
-    // of 200,000 files held the window a tenth of a second).
+    // Every member landed: the files replaced are gone for good. The log
+    // stays open: the shortcuts and the entry come at its end as they are
+    // made (a rewrite of a log of 200,000 files holds the window a tenth of
+    // a second).
     installLog_.DropKeptCopies();
-    installLog_.Open();
 
     if (ShortcutsWanted(list)) WriteShortcuts(destination);
     // The product's entry in the list of installed programs; the product is
