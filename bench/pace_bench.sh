@@ -20,12 +20,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/bench_lib.sh"
-build=$(cd "$1" && pwd)
-arch=$2
-work=$3
-packages=${4:-"empty200k large10k"}
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+build=$(cd "$1" && pwd) arch=$2 packages=${4:-"empty200k large10k"}
+work=$(mkdir -p "$3" && cd "$3" && pwd)
 
 windows_bench "$root" "$arch" "$work" "$0" "$@"
 # Without a window manager (Xvfb has none) Wine's X11 driver waits two
