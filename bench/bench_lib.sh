@@ -26,6 +26,46 @@ bench_corpus() {
     head -c 9000000 "$large/random.bin" | base64 -w 76 >"$large/text.b64"  # 12 MB of text
 }
 
+# startup_packages ROOT WORK: the packages of start-up's benchmark, made once:
+# WORK/small/package, the sample (ROOT/examples/sample), and
+# WORK/large/package, the sample with 10,000 files of 52,429 random bytes in
+# 100 folders added to its payload (500 MB).
+startup_packages() {
+    local root=$1 work=$2 bulk
+    [ ! -f "$work/large/package/payload/bulk/dir99/file9999" ] || return 0
+    rm -rf "$work/small" "$work/large"
+    mkdir -p "$work/small" "$work/large"
+    cp -r "$root/examples/sample" "$work/small/package"
+    cp -r "$root/examples/sample" "$work/large/package"
+    bulk=$work/large/package/payload/bulk
+    mkdir -p "$bulk"
+    (cd "$bulk" && head -c 524290000 /dev/urandom | split -b 52429 -a 4 -d - file &&
+        for i in $(seq -w 0 99); do mkdir "dir$i" && mv file??"$i" "dir$i"/; done)
+}
+
+# windows_bench ROOT ARCH WORK SCRIPT ARGS...: for a benchmark that starts
+# Windows programs with windows, in the Wine prefix WORK/wine-ARCH. Without a
+# display, SCRIPT starts again with ARGS on a virtual one, one for the whole
+# run (`wine.sh --display` would give each start a display and a Wine server
+# of its own, whose start-up would fall into the times); then again with one
+# Wine server held for every start (see scripts/wine.sh). Defines wine (the
+# ARCH Wine) and windows_path (a Linux path through Wine's Z: drive).
+windows_bench() {
+    local root=$1 arch=$2 work=$3
+    shift 3
+    if [ -z "${DISPLAY:-}" ]; then
+        exec xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+    fi
+    export WINEPREFIX=$work/wine-$arch
+    export WINEDLLOVERRIDES=winemenubuilder.exe=d
+    if [ "${STUB_WINE_HELD:-}" != "$WINEPREFIX" ]; then
+        exec "$root/scripts/wine.sh" "$arch" --hold "$@"
+    fi
+    bench_wine_arch=$arch bench_root=$root
+    wine() { "$bench_root/scripts/wine.sh" "$bench_wine_arch" "$@"; }
+    windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+}
+
 # best_time RUNS PREPARE COMMAND...: the shortest of RUNS runs of COMMAND in
 # seconds, each after the command PREPARE (a function that clears the last
 # run's output, or true). A failed run fails the measurement.

@@ -14,6 +14,7 @@
 #   ARCH       its width, win32 or win64 (which Wine runs it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/bench_lib.sh"
 build=$(cd "$1" && pwd)
 arch=$2
 work=$3
@@ -21,33 +22,13 @@ runs=${4:-3}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-# The installer makes windows; without a display they go to a virtual one,
-# one for the whole run. (`wine.sh --display` would give each start a display
-# and a Wine server of its own, whose own start-up would fall into the time.)
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-export WINEPREFIX=$work/wine-$arch
-export WINEDLLOVERRIDES=winemenubuilder.exe=d
-wine() { "$root/scripts/wine.sh" "$arch" "$@"; }
-# One Wine server for every start as well (see scripts/wine.sh).
-if [ "${STUB_WINE_HELD:-}" != "$WINEPREFIX" ]; then
-    exec "$root/scripts/wine.sh" "$arch" --hold "$0" "$@"
-fi
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+# The installer makes windows (bench_lib.sh: a virtual display and one Wine
+# server for the whole run).
+windows_bench "$root" "$arch" "$work" "$0" "$@"
 
-# The packages, made once: the sample, and the sample with 10,000 files of
-# 52,429 random bytes in 100 folders added to its payload.
-if [ ! -f "$work/large/package/payload/bulk/dir99/file9999" ]; then
-    rm -rf "$work/small" "$work/large"
-    mkdir -p "$work/small" "$work/large"
-    cp -r "$root/examples/sample" "$work/small/package"
-    cp -r "$root/examples/sample" "$work/large/package"
-    bulk=$work/large/package/payload/bulk
-    mkdir -p "$bulk"
-    (cd "$bulk" && head -c 524290000 /dev/urandom | split -b 52429 -a 4 -d - file &&
-        for i in $(seq -w 0 99); do mkdir "dir$i" && mv file??"$i" "dir$i"/; done)
-fi
+# The packages, made once (bench_lib.sh): the sample, and the sample with
+# 10,000 files of 52,429 random bytes in 100 folders added to its payload.
+startup_packages "$root" "$work"
 # Packed again whenever the tree's stub or packer is newer than the installer.
 for size in small large; do
     setup=$work/$size/setup.exe

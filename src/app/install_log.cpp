@@ -4,6 +4,8 @@
 #include "app/install_log.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 
 #include "app/control_file.h"
@@ -23,6 +25,8 @@ constexpr const char* kKeptKind = "kept ";
 // Between the two names of a kept line: a character no file name holds.
 constexpr char kKeptSeparator = '|';
 constexpr const char* kAsideSuffix = ".~kept";
+// A file noted that has not landed in this run (or came from an earlier log).
+constexpr uint64_t kNotLanded = UINT64_MAX;
 
 bool StartsWith(const std::string& text, const std::string& start) {
     return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
@@ -64,6 +68,7 @@ void TInstallLog::Begin(const std::string& destination) {
     destination_ = WithBackslash(destination);
     destinationCreated_ = !DirectoryExists(destination_);
     files_.clear();
+    landedBytes_.clear();
     folders_.clear();
     noted_.clear();
     seenFolders_.clear();
@@ -99,7 +104,10 @@ void TInstallLog::Begin(const std::string& destination) {
             folders_.push_back(entry.Path);
             seenFolders_.insert(entry.Path);
         }
-        if (entry.Kind == TLogEntryKind::File && noted_.insert(entry.Path).second) files_.push_back(entry.Path);
+        if (entry.Kind == TLogEntryKind::File && noted_.insert(entry.Path).second) {
+            files_.push_back(entry.Path);
+            landedBytes_.push_back(kNotLanded);
+        }
     }
 }
 
@@ -115,6 +123,8 @@ bool TInstallLog::Open() {
     }
     return true;
 }
+
+void TInstallLog::Close() { open_.reset(); }
 
 void TInstallLog::Append(const std::string& line) {
     if (!open_) return;
@@ -152,8 +162,15 @@ void TInstallLog::NoteFile(const std::string& fullPath) {
     if (folder || noted_.count(relative) || FileGetAttr(fullPath) != -1) return;
     noted_.insert(relative);
     files_.push_back(relative);
+    landedBytes_.push_back(kNotLanded);
     runFiles_.push_back(relative);
     Append(kFileKind + relative);
+}
+
+void TInstallLog::NoteLanded(const std::string& fullPath, uint64_t bytes) {
+    if (!files_.empty() && !runFiles_.empty() && files_.back() == runFiles_.back() &&
+        files_.back() == Relative(fullPath))
+        landedBytes_.back() = bytes;
 }
 
 bool TInstallLog::KeepAside(const std::string& fullPath, int& osError) {
@@ -177,6 +194,13 @@ void TInstallLog::DropKeptCopies() {
     std::vector<TKept> kept;
     kept.swap(kept_);
     for (const TKept& copy : kept) RemoveAnyFile(destination_ + copy.Aside);
+    // The log grew a line before each file the run made. Where every one of
+    // them landed, it names no copy and it could be kept open, it holds what
+    // a rewrite would, in the run's order; the run's files follow the
+    // earlier run's in files_.
+    const bool allLanded = std::all_of(landedBytes_.end() - static_cast<std::ptrdiff_t>(runFiles_.size()),
+                                       landedBytes_.end(), [](uint64_t bytes) { return bytes != kNotLanded; });
+    if (!kept.empty() || !open_ || !allLanded) Open();
 }
 
 std::vector<std::string> TInstallLog::RollBack(TToolkitHost& host) {
@@ -221,13 +245,19 @@ void TInstallLog::NoteShortcut(const std::string& fullPath) {
     Append(kShortcutKind + fullPath);
 }
 
+void TInstallLog::NoteRegistration(const std::string& key) {
+    registration_ = key;
+    Append(kRegistrationKind + key);
+}
+
 std::string TInstallLog::Text() const {
     std::string text;
     if (destinationCreated_) text += std::string(kDestinationKind) + "\r\n";
     for (const std::string& folder : folders_)
         if (DirectoryExists(destination_ + folder)) text += kFolderKind + folder + "\r\n";
-    for (const std::string& file : files_)
-        if (FileExists(destination_ + file)) text += kFileKind + file + "\r\n";
+    for (size_t i = 0; i < files_.size(); ++i)
+        if (landedBytes_[i] != kNotLanded || FileExists(destination_ + files_[i]))
+            text += kFileKind + files_[i] + "\r\n";
     // Each was written, or the writer would have raised.
     for (const std::string& shortcut : shortcuts_) text += kShortcutKind + shortcut + "\r\n";
     if (!registration_.empty()) text += kRegistrationKind + registration_ + "\r\n";
@@ -237,8 +267,12 @@ std::string TInstallLog::Text() const {
 
 uint64_t TInstallLog::InstalledBytes() const {
     uint64_t total = 0;
-    for (const std::string& file : files_) {
-        const FileHandle handle = FileOpen(destination_ + file, fmOpenRead | fmShareDenyNone);
+    for (size_t i = 0; i < files_.size(); ++i) {
+        if (landedBytes_[i] != kNotLanded) {
+            total += landedBytes_[i];
+            continue;
+        }
+        const FileHandle handle = FileOpen(destination_ + files_[i], fmOpenRead | fmShareDenyNone);
         if (handle == InvalidFileHandle) continue;
         const int64_t size = FileSeek(handle, 0, 2);
         FileClose(handle);

@@ -55,15 +55,20 @@ public:
     // (fullPath ending with a backslash): it and the folders on its way that
     // do not exist yet are the run's. Constant work per path already seen.
     void NoteFile(const std::string& fullPath);
+    // The file noted last landed whole, with this many bytes: the log then
+    // knows that it exists and its size without asking the system again,
+    // which for 200,000 files would hold the window for seconds at the end.
+    void NoteLanded(const std::string& fullPath, uint64_t bytes);
     // Before the run replaces the existing file fullPath: renames it aside in
     // its own folder, keeping its bytes, time stamp and attributes, and notes
     // both names. False, with the system's code in osError, when it can't be
     // renamed; the file is then as it was.
     bool KeepAside(const std::string& fullPath, int& osError);
     void NoteShortcut(const std::string& fullPath);
-    void NoteRegistration(const std::string& key) { registration_ = key; }
+    void NoteRegistration(const std::string& key);
     // The run succeeded: the copies kept aside are removed and no longer
-    // listed.
+    // listed (the log is written whole again where it named any), and the
+    // log stays open for the shortcuts and the product's entry.
     void DropKeptCopies();
     // The run is abandoned: removes what it created (files, the folders it
     // made, shortcuts, its entry, the log or the earlier log's text back),
@@ -77,6 +82,8 @@ public:
     std::string Text() const;
     // Writes the log into the destination folder; false when it can't.
     bool Write();
+    // Closes the log that Open left open.
+    void Close();
 
 private:
     // A file of the destination renamed aside, both relative.
@@ -92,6 +99,7 @@ private:
     std::string destination_;  // with a trailing backslash
     bool destinationCreated_ = false;
     std::vector<std::string> files_;
+    std::vector<uint64_t> landedBytes_;            // beside files_: a landed file's bytes, or kNotLanded
     std::vector<std::string> folders_;
     std::unordered_set<std::string> noted_;        // files_ and folders_
     std::unordered_set<std::string> seenFolders_;  // folders looked at: noted, or there before

@@ -37,7 +37,9 @@ void TForm1::BatchUnZip1FilePercentDone(TBatchUnZip&, int Percent) {
     ShowProgress(progress_.Done + progress_.Current * Percent / 100);
 }
 
-void TForm1::BatchUnZip1EndUnZip(TBatchUnZip&, int, const std::string&) {
+void TForm1::BatchUnZip1EndUnZip(TBatchUnZip&, int FileIndex, const std::string& FName) {
+    if (FileIndex >= 0 && FileIndex < BatchUnZip1.EntryCount() && BatchUnZip1.Entry(FileIndex).UncompressedSize >= 0)
+        installLog_.NoteLanded(FName, static_cast<uint64_t>(BatchUnZip1.Entry(FileIndex).UncompressedSize));
     progress_.Done += progress_.Current;
     progress_.Current = 0;
     ShowProgress(progress_.Done);

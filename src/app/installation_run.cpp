@@ -263,6 +263,7 @@ void TForm1::Install() {
     if (FileExists(uninstaller)) KeepAside(uninstaller);
     installLog_.NoteFile(uninstaller);
     const int64_t uninstallerBytes = PlaceUninstaller(Application(), destination);
+    if (uninstallerBytes >= 0) installLog_.NoteLanded(uninstaller, static_cast<uint64_t>(uninstallerBytes));
     // Folder entries raise no event of their own: the log notes them first.
     for (int i = 0; i < BatchUnZip1.EntryCount(); ++i)
         if (BatchUnZip1.Entry(i).IsFolder()) installLog_.NoteFile(destination + BatchUnZip1.Entry(i).Directory);
@@ -271,17 +272,17 @@ void TForm1::Install() {
     // The user may have left during the last dispatch of messages.
     StopIfLeaving();
     extracting_ = false;
-    // Every member landed: the files replaced are gone for good.
+    // Every member landed: the files replaced are gone for good. The log
+    // stays open: the shortcuts and the entry come at its end as they are
+    // made (a rewrite of a log of 200,000 files holds the window a tenth of
+    // a second).
     installLog_.DropKeptCopies();
-    installLog_.Write();
 
-    if (ShortcutsWanted(list)) {
-        WriteShortcuts(destination);
-        installLog_.Write();
-    }
+    if (ShortcutsWanted(list)) WriteShortcuts(destination);
     // The product's entry in the list of installed programs; the product is
     // installed whether or not it could be made.
-    if (RegisterProduct(Application(), destination, list, installLog_, uninstallerBytes)) installLog_.Write();
+    RegisterProduct(Application(), destination, list, installLog_, uninstallerBytes);
+    installLog_.Close();
 
     outcome_ = TRunOutcome::Installed;
     // Every member landed: the bar and its text stand at the end.

@@ -244,6 +244,32 @@ TEST_F(UninstallerTest, ReinstalledProductGoesWhole) {
     EXPECT_FALSE(DirectoryExists(destination));
 }
 
+// The entry's size is the bytes of every file the log lists: those this run
+// wrote, and those of the earlier run still there; a file gone since is
+// neither listed nor counted.
+TEST_F(UninstallerTest, ReinstalledProductsSizeCountsWhatIsThere) {
+    const std::string destination =
+        Install("sized", {Sealed("first.txt", std::string(3000, 'a')), Sealed("gone.txt", std::string(2000, 'b'))});
+    std::filesystem::remove(HostPath(destination + "gone.txt"));
+    UseFolder("sized-setup-2");
+    host_.Dialogs.clear();
+    host_.UninstallEntries.clear();
+    StartAndAccept(Members(Control("sized", {{2, FolderLine("sized") + "product\\"}}),
+                           {Sealed("second.txt", std::string(5000, 'c'))}));
+    const Bytes log = ReadWholeFile(destination + kInstallLogName);
+    const std::string text(log.begin(), log.end());
+    EXPECT_EQ(text.find("gone.txt"), std::string::npos) << text;
+    uint64_t listed = 0;
+    for (size_t at = text.find("file "); at != std::string::npos; at = text.find("\r\nfile ", at + 1)) {
+        const size_t start = text.find("file ", at) + 5;
+        listed += ReadWholeFile(destination + text.substr(start, text.find('\r', start) - start)).size();
+    }
+    EXPECT_NE(text.find("file second.txt"), std::string::npos) << text;
+    EXPECT_GT(listed, 8000u + stub_.size());
+    ASSERT_EQ(host_.UninstallEntries.size(), 1u);
+    EXPECT_EQ(Number(host_.UninstallEntries.begin()->second, "EstimatedSize"), (listed + 1023) / 1024) << text;
+}
+
 // "/uninstall /S": nothing is shown; the first start removes the product
 // itself, so that its exit code tells the outcome, and leaves its own file
 // and the log to its copy, started unattended too.

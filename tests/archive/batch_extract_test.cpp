@@ -600,6 +600,33 @@ TEST(BatchExtract, RunEndedMidEntryLeavesNoPartialFile) {
     }
 }
 
+// Empty files, encrypted or not, and folders read no block of data, where
+// messages are dispatched otherwise: each of them dispatches them once.
+class TCountingUI : public TWindowlessUI {
+public:
+    int dispatches = 0;
+    void ProcessMessages() override { ++dispatches; }
+};
+
+TEST(BatchExtract, EntriesWithoutDataDispatchMessages) {
+    const std::string dir = ScratchDir("dispatch");
+    ZipBuilder builder;
+    for (int i = 0; i < 20; ++i) {
+        ZipMember empty = StoredMember("d" + std::to_string(i / 10) + "/e" + std::to_string(i), {});
+        if (i % 2) empty.password = "pw";
+        builder.Add(empty);
+    }
+    builder.Add(StoredMember("folder/", {}));
+    TBatchUnZip zip;
+    Configure(zip, WriteArchive(dir, "empty.zip", builder.Build()), dir + "\\out");
+    zip.ZipPassword = "pw";
+    TCountingUI ui;
+    zip.UI = &ui;
+    zip.UnZipFiles();
+    EXPECT_TRUE(FileExists(dir + "\\out\\d1\\e19"));
+    EXPECT_GE(ui.dispatches, 21);
+}
+
 // A caller's stream that refuses writes stands for a full disk.
 class TFullStream : public TStream {
 public:

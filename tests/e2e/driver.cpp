@@ -84,7 +84,12 @@
 
 namespace {
 
-constexpr DWORD kTimeoutMs = 90000;
+// How long a step waits; DRIVER_TIMEOUT_S sets another number of seconds
+// for runs that take longer (the benchmark of 200,000 files).
+const DWORD kTimeoutMs = [] {
+    const char* seconds = std::getenv("DRIVER_TIMEOUT_S");
+    return seconds && std::atoi(seconds) > 0 ? static_cast<DWORD>(std::atoi(seconds)) * 1000 : 90000;
+}();
 // Short enough for start-up's benchmark to read the time to the main window.
 constexpr DWORD kPollMs = 20;
 

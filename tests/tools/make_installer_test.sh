@@ -169,6 +169,50 @@ pack --build-dir build --level 0 --quiet pkg stored.exe >log 2>&1 &&
     unzip -t -P "$password" stored.exe >/dev/null 2>&1 && [ ! -s log ] &&
     pass "--level 0 stores every member, --quiet says nothing" || fail "--level 0: $(cat log)"
 
+# ---- More than 65,535 members -----------------------------------------------------------
+# The end record's 16-bit counts hold all ones and the real counts stand in
+# the Zip64 end record, found through its locator. Python's zipfile, unzip and
+# 7-Zip count every member; stubzip's two faces (list: the installer's
+# catalogue, test: its extraction) read them all; the packer's own read-back
+# has checked them too. Natively only: under Wine packing 70,000 files takes
+# half a minute, the writer is the same code, and stubzip's test reads
+# python's archive of 70,001 entries there.
+if [ ${#emulator[@]} -eq 0 ]; then
+    rm -rf many && mkdir -p many/payload && printf 'Many\r\nc:\\\r\nMany\\\r\n' >many/control.dat
+    printf 'agreement\r\n' >many/eula.txt
+    python3 -c 'import os
+for d in range(70):
+    os.mkdir("many/payload/%02d" % d)
+    for i in range(1000): open("many/payload/%02d/%03d.txt" % (d, i), "w").write(str(d * 1000 + i))'
+    if pack --build-dir build --quiet many many.exe >log 2>&1; then
+        # 70,000 files, 70 folders and the three control members.
+        counts=$(python3 -c 'import struct, sys, zipfile
+data = open(sys.argv[1], "rb").read()
+end = data.rfind(b"PK\x05\x06")
+classic = struct.unpack_from("<HH", data, end + 8)
+locator = data.rfind(b"PK\x06\x07", 0, end)
+record, = struct.unpack_from("<Q", data, locator + 8)
+wide = struct.unpack_from("<QQ", data, record + 24) if data[record:record + 4] == b"PK\x06\x06" else ()
+print(*classic, *wide, len(zipfile.ZipFile(sys.argv[1]).infolist()))' many.exe 2>&1)
+        [ "$counts" = "65535 65535 70073 70073 70073" ] &&
+            pass "70,073 members: the end record says 0xFFFF, the Zip64 end record the count" ||
+            fail "Zip64 counts (end record, Zip64 end record, python): $counts"
+        # 7zz warns that the stand-in stub is no program, and exits 1 for it.
+        by_7zz=$(7zz l many.exe 2>/dev/null | grep folders)
+        [ "$(unzip -Z1 many.exe 2>/dev/null | wc -l)" = 70073 ] && [[ $by_7zz == *"70003 files, 70 folders" ]] &&
+            pass "unzip and 7zz list every member" || fail "unzip or 7zz: $(unzip -Z1 many.exe 2>&1 | wc -l) $by_7zz"
+        [ "$(stubzip list many.exe | tr -d '\r' | cut -f1 | sort | md5sum)" = "$(unzip -Z1 many.exe | sort | md5sum)" ] &&
+            [ "$(stubzip cat many.exe 69/999.txt -p "$password")" = 69999 ] &&
+            pass "stubzip's catalogue lists every member and reads the last" || fail "stubzip list or cat of many.exe"
+        tested=$(stubzip test many.exe -p "$password" 2>&1 | tail -1)
+        [[ $tested == *"70003 of 70003 entries tested OK"* ]] && pass "stubzip tests all 70,003 files" ||
+            fail "stubzip test many.exe: $tested"
+    else
+        fail "70,000 files: $(cat log)"
+    fi
+    rm -rf many many.exe
+fi
+
 # ---- A reproducible build ---------------------------------------------------------------
 SOURCE_DATE_EPOCH=1700000000 pack --build-dir build pkg first.exe >/dev/null 2>&1
 touch pkg/payload/readme.txt pkg/media/goto.txt

@@ -25,7 +25,9 @@ constexpr size_t kPieceSize = 256 * 1024;
 constexpr uint64_t kMarked32 = 0xFFFFFFFFu;
 constexpr uint16_t kZip64ExtraTag = 0x0001;
 constexpr uint16_t kVersionZip64 = 45;
-constexpr uint16_t kMaxEntries = 0xFFFF;
+// A count of 0xFFFF or more stands in the Zip64 end record, and the end
+// record's 16-bit fields hold all ones.
+constexpr uint64_t kMarked16 = 0xFFFF;
 // Made by Windows NTFS (DOS attributes in the low byte of the external ones),
 // 2.0. Not MS-DOS: Info-ZIP's unzip converts the names of a DOS host from the
 // OEM code page even when the UTF-8 flag is set, and would garble them.
@@ -159,8 +161,6 @@ TZipWriter::TZipWriter(TByteSink& sink, std::string password, int level, TPackMe
 TZipWriter::~TZipWriter() = default;
 
 void TZipWriter::Add(const TPackEntry& entry) {
-    if (members_.size() >= kMaxEntries)
-        throw EPackError("more than 65535 members: the installer reads no more than that");
     TWrittenMember member;
     member.Name = entry.Name;
     member.Time = entry.Time;
@@ -322,7 +322,8 @@ void TZipWriter::Finish() {
     sink_.Write(directory.data(), directory.size());
 
     std::vector<uint8_t> end;
-    const bool zip64 = directoryStart >= kMarked32;
+    const uint64_t count = members_.size();
+    const bool zip64 = directoryStart >= kMarked32 || directory.size() >= kMarked32 || count >= kMarked16;
     if (zip64) {
         // The Zip64 end record and its locator stand before the end record.
         const uint64_t recordStart = sink_.Position();
@@ -332,8 +333,8 @@ void TZipWriter::Finish() {
         PutLE16(end, kVersionZip64);
         PutLE32(end, 0);  // this disk
         PutLE32(end, 0);  // the central directory's disk
-        PutLE64(end, members_.size());
-        PutLE64(end, members_.size());
+        PutLE64(end, count);
+        PutLE64(end, count);
         PutLE64(end, directory.size());
         PutLE64(end, directoryStart);
         PutLE32(end, 0x07064B50u);
@@ -344,10 +345,11 @@ void TZipWriter::Finish() {
     PutLE32(end, EndRecordSignature());
     PutLE16(end, 0);  // this disk
     PutLE16(end, 0);  // the central directory's disk
-    PutLE16(end, static_cast<uint16_t>(members_.size()));
-    PutLE16(end, static_cast<uint16_t>(members_.size()));
-    PutLE32(end, static_cast<uint32_t>(directory.size()));
-    PutLE32(end, zip64 ? static_cast<uint32_t>(kMarked32) : static_cast<uint32_t>(directoryStart));
+    const uint16_t count16 = static_cast<uint16_t>(std::min(count, kMarked16));
+    PutLE16(end, count16);
+    PutLE16(end, count16);
+    PutLE32(end, Field32(directory.size()));
+    PutLE32(end, Field32(directoryStart));
     PutLE16(end, 0);  // no comment
     sink_.Write(end.data(), end.size());
 }

@@ -8,8 +8,9 @@
 // shrink them; see compressor.h) and encrypted with the traditional PKWARE scheme under the archive
 // password. Folders are entries of their own, neither compressed nor
 // encrypted. A size or offset that does not fit 32 bits goes into a Zip64
-// extra field, and an archive whose directory starts past 4 GiB gets a Zip64
-// end record; there are no data descriptors.
+// extra field, and an archive whose directory starts past 4 GiB, or that
+// holds 65,535 members or more, gets a Zip64 end record with its locator;
+// there are no data descriptors.
 #pragma once
 
 #include <cstdint>

@@ -541,22 +541,20 @@ void TBatchUnZip::Warn(const std::string& text) {
 // No two entries of a single-file archive may share bytes: each one's local
 // header and data must end before the next one begins.
 void TBatchUnZip::CheckOverlaps() {
-    std::vector<TMemberSpan> spans;
-    spans.reserve(static_cast<size_t>(master_->Count()));
+    std::vector<TMemberSpan> places;
+    places.reserve(static_cast<size_t>(master_->Count()));
     for (int i = 0; i < master_->Count(); ++i) {
         const TZipHeaderInfo& record = *master_->Items(i);
-        uint8_t bytes[kLocalHeaderSize];
-        // An entry without its local header is refused when it is extracted.
-        // The headers lie an entry apart: each is read alone, not with a buffer.
-        if (archive_->ReadAt(static_cast<int64_t>(record.LocalHeaderOffset), bytes, kLocalHeaderSize) !=
-            kLocalHeaderSize)
-            continue;
-        TZipLocalFileHeader header;
-        header.ReadFixed(bytes);
-        if (!header.IsValid()) continue;
-        spans.push_back(SpanFromLocalHeader(static_cast<int64_t>(record.LocalHeaderOffset), header,
-                                            static_cast<uint64_t>(record.CompressedSize), static_cast<size_t>(i)));
+        const uint64_t end = record.LocalHeaderOffset + static_cast<uint64_t>(record.CompressedSize);
+        places.push_back(
+            {static_cast<int64_t>(record.LocalHeaderOffset), static_cast<int64_t>(end), static_cast<size_t>(i)});
     }
+    std::vector<TMemberSpan> spans = ReadMemberSpans(
+        std::move(places),
+        [](void* source, int64_t position, uint8_t* buffer, int32_t count) {
+            return static_cast<TLongNameFileStream*>(source)->ReadAt(position, buffer, count);
+        },
+        archive_.get());
     if (const auto pair = FindOverlap(std::move(spans))) {
         const std::string names =
             master_->Items(static_cast<int>(pair->first))->FullName() + " and " +

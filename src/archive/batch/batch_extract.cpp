@@ -306,9 +306,13 @@ void TBatchUnZip::UnZipEntry(int fileIndex) {
     r.work = *view_->Items(fileIndex);
     r.fileIndex = fileIndex;
     r.compressedLeft = r.work.CompressedSize;
-    // An entry without data reads no block, where messages are dispatched
-    // otherwise: a run of thousands of them would leave the window deaf.
-    if (DoProcessMessages && r.work.CompressedSize <= 0) UI->ProcessMessages();
+    // Messages are dispatched before each block of data is read, and an
+    // entry without data reads none: neither does an empty file whose only
+    // data is its encryption header, read with the local header. Such entries
+    // dispatch them here, so that a run of thousands of them (folders of
+    // empty files) keeps the window answering.
+    if (DoProcessMessages && r.work.CompressedSize <= (r.work.Encrypted() ? kEncryptionHeaderSize : 0))
+        UI->ProcessMessages();
     const std::string destination = EntryDestDir(r.work);
     if (r.work.IsFolder()) {
         UnZipFolderEntry(fileIndex, destination);

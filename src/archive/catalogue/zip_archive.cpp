@@ -76,22 +76,18 @@ void TZipArchive::ReadCatalogue() {
 // before the next one begins.
 void TZipArchive::CheckOverlaps() {
     TArchiveFileStream& stream = *stream_;
-    std::vector<TMemberSpan> spans;
-    spans.reserve(Count());
+    std::vector<TMemberSpan> places;
+    places.reserve(Count());
     for (size_t i = 0; i < Count(); ++i) {
-        const TZipItem& item = ZipItem(i);
-        uint8_t bytes[kLocalHeaderSize];
-        // A member without its local header fails when it is extracted. The
-        // headers lie a member apart: each is read alone, not with a buffer.
-        if (stream.ReadAt(static_cast<int64_t>(item.LocalHeaderOffset()), bytes, kLocalHeaderSize) !=
-            kLocalHeaderSize)
-            continue;
-        TZipLocalFileHeader header;
-        header.ReadFixed(bytes);
-        if (!header.IsValid()) continue;
-        spans.push_back(SpanFromLocalHeader(static_cast<int64_t>(item.LocalHeaderOffset()), header,
-                                            item.CompressedSize(), i));
+        const uint64_t offset = ZipItem(i).LocalHeaderOffset();
+        places.push_back({static_cast<int64_t>(offset), static_cast<int64_t>(offset + ZipItem(i).CompressedSize()), i});
     }
+    std::vector<TMemberSpan> spans = ReadMemberSpans(
+        std::move(places),
+        [](void* source, int64_t position, uint8_t* buffer, int32_t count) {
+            return static_cast<TArchiveFileStream*>(source)->ReadAt(position, buffer, count);
+        },
+        &stream);
     if (const auto pair = FindOverlap(std::move(spans)))
         throw EZipOverlapped(ZipItem(pair->first).Name() + " and " + ZipItem(pair->second).Name());
 }

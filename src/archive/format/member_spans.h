@@ -18,10 +18,21 @@ struct TMemberSpan {
     size_t Index = 0;   // the caller's number for the member
 };
 
-// The span of a member from its local header's fixed part (signature not
-// checked here) and the compressed size the catalogue gives.
-TMemberSpan SpanFromLocalHeader(int64_t offset, const TZipLocalFileHeader& localHeader, uint64_t compressedSize,
-                                size_t index);
+// Reads up to count bytes at a position of the archive file source; returns
+// how many came (0 or less outside the file). A plain function: the stub
+// carries no general callable for it.
+using TReadAt = int32_t (*)(void* source, int64_t position, uint8_t* buffer, int32_t count);
+
+// The spans of the members whose local header reads at their offset; a
+// member without one is left out (it fails when it is extracted). Each span
+// comes in as the central directory gives it: Start the local header's
+// offset, End that offset and the compressed size; the local header's fixed
+// part, name and extra field are added to End. The headers are read in file
+// order, and those that lie close together come in one read of up to 256 KB:
+// a package of many small files costs a few large reads at start-up, not a
+// seek and a read per member, and one of large files reads no more of its
+// data than before. The spans come out sorted by Start.
+std::vector<TMemberSpan> ReadMemberSpans(std::vector<TMemberSpan> spans, TReadAt readAt, void* source);
 
 // The first two members, by Index, whose spans share a byte; nothing when all
 // are apart. Spans may come in any order.

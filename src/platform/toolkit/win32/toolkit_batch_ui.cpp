@@ -115,4 +115,14 @@ TCursor TWin32BatchUI::Cursor() const { return host_.Busy() ? TCursor::HourGlass
 
 void TWin32BatchUI::SetCursor(TCursor cursor) { host_.SetBusy(cursor == TCursor::HourGlass); }
 
-void TWin32BatchUI::ProcessMessages() { host_.ProcessMessages(); }
+// The extractor asks before every block it reads and for every entry without
+// data: thousands of times a second in a run of small or empty files, and
+// each dispatch repaints the progress. Once a tick of the system's clock (10
+// to 16 ms) keeps the window answering at once and costs the run nothing.
+void TWin32BatchUI::ProcessMessages() {
+    const DWORD now = GetTickCount();
+    if (dispatched_ && now - lastDispatch_ < kDispatchIntervalMs) return;
+    dispatched_ = true;
+    lastDispatch_ = now;
+    host_.ProcessMessages();
+}

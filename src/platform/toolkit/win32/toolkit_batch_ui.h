@@ -1,7 +1,8 @@
 // The batch extractor's user interface on the Win32 toolkit: system message
 // boxes and common dialogs owned by the application's main window, the
 // hourglass over every window of the toolkit, and the dispatch of pending
-// messages, so windows repaint and stay live while the extractor works.
+// messages (at most once a tick of the system's clock), so windows repaint
+// and stay live while the extractor works.
 #pragma once
 
 #include "platform/batch_ui.h"
@@ -21,5 +22,9 @@ public:
     void ProcessMessages() override;
 
 private:
+    static constexpr unsigned long kDispatchIntervalMs = 10;
+
     TWin32Host& host_;
+    bool dispatched_ = false;
+    unsigned long lastDispatch_ = 0;  // GetTickCount's milliseconds
 };
