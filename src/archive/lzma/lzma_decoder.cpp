@@ -115,10 +115,23 @@ struct TRange {
         return value;
     }
 
+    // The two choice bits pick one of the three trees; one loop decodes it.
     [[gnu::always_inline]] inline uint32_t Length(TLengthProbabilities& p, uint32_t positionState) {
-        if (Bit(p.choice) == 0) return kMinMatch + Tree(p.low[positionState], kLowLengthBits);
-        if (Bit(p.choice2) == 0) return kMinMatch + (1 << kLowLengthBits) + Tree(p.mid[positionState], kMidLengthBits);
-        return kMinMatch + (1 << kLowLengthBits) + (1 << kMidLengthBits) + Tree(p.high, kHighLengthBits);
+        uint16_t* tree = p.low[positionState];
+        uint32_t bits = kLowLengthBits;
+        uint32_t base = kMinMatch;
+        if (Bit(p.choice) != 0) {
+            base += 1 << kLowLengthBits;
+            if (Bit(p.choice2) == 0) {
+                tree = p.mid[positionState];
+                bits = kMidLengthBits;
+            } else {
+                base += 1 << kMidLengthBits;
+                tree = p.high;
+                bits = kHighLengthBits;
+            }
+        }
+        return base + Tree(tree, bits);
     }
 
     // The distance less one of a new match of the given length; the end
@@ -129,9 +142,17 @@ struct TRange {
         if (slot < kStartSlotModel) return slot;
         const uint32_t directBits = (slot >> 1) - 1;
         uint32_t distance = (2 | (slot & 1)) << directBits;
-        if (slot < kEndSlotModel) return distance + ReverseTree(p.special + distance - slot - 1, directBits);
-        distance += Direct(directBits - kAlignBits) << kAlignBits;
-        return distance + ReverseTree(p.align, kAlignBits);
+        // The low bits: all of them from the slot's own reverse tree, or
+        // direct bits and then the align bits' tree; one loop decodes either.
+        uint16_t* tree = p.align;
+        uint32_t treeBits = kAlignBits;
+        if (slot < kEndSlotModel) {
+            tree = p.special + distance - slot - 1;
+            treeBits = directBits;
+        } else {
+            distance += Direct(directBits - kAlignBits) << kAlignBits;
+        }
+        return distance + ReverseTree(tree, treeBits);
     }
 };
 
