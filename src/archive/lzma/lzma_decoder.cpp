@@ -115,23 +115,10 @@ struct TRange {
         return value;
     }
 
-    // The two choice bits pick one of the three trees; one loop decodes it.
     [[gnu::always_inline]] inline uint32_t Length(TLengthProbabilities& p, uint32_t positionState) {
-        uint16_t* tree = p.low[positionState];
-        uint32_t bits = kLowLengthBits;
-        uint32_t base = kMinMatch;
-        if (Bit(p.choice) != 0) {
-            base += 1 << kLowLengthBits;
-            if (Bit(p.choice2) == 0) {
-                tree = p.mid[positionState];
-                bits = kMidLengthBits;
-            } else {
-                base += 1 << kMidLengthBits;
-                tree = p.high;
-                bits = kHighLengthBits;
-            }
-        }
-        return base + Tree(tree, bits);
+        if (Bit(p.choice) == 0) return kMinMatch + Tree(p.low[positionState], kLowLengthBits);
+        if (Bit(p.choice2) == 0) return kMinMatch + (1 << kLowLengthBits) + Tree(p.mid[positionState], kMidLengthBits);
+        return kMinMatch + (1 << kLowLengthBits) + (1 << kMidLengthBits) + Tree(p.high, kHighLengthBits);
     }
 
     // The distance less one of a new match of the given length; the end
@@ -142,17 +129,9 @@ struct TRange {
         if (slot < kStartSlotModel) return slot;
         const uint32_t directBits = (slot >> 1) - 1;
         uint32_t distance = (2 | (slot & 1)) << directBits;
-        // The low bits: all of them from the slot's own reverse tree, or
-        // direct bits and then the align bits' tree; one loop decodes either.
-        uint16_t* tree = p.align;
-        uint32_t treeBits = kAlignBits;
-        if (slot < kEndSlotModel) {
-            tree = p.special + distance - slot - 1;
-            treeBits = directBits;
-        } else {
-            distance += Direct(directBits - kAlignBits) << kAlignBits;
-        }
-        return distance + ReverseTree(tree, treeBits);
+        if (slot < kEndSlotModel) return distance + ReverseTree(p.special + distance - slot - 1, directBits);
+        distance += Direct(directBits - kAlignBits) << kAlignBits;
+        return distance + ReverseTree(p.align, kAlignBits);
     }
 };
 
@@ -177,7 +156,9 @@ struct TDecoded {
 
 }  // namespace
 
-TLzmaDecoder::TLzmaDecoder(const TLzmaProperties& properties, uint32_t windowSize)
+// What runs once a member (the set-up, the start and the look for the end
+// marker) is cold: optimised for size, where the symbol loop is for speed.
+[[gnu::cold]] TLzmaDecoder::TLzmaDecoder(const TLzmaProperties& properties, uint32_t windowSize)
     : probs_(new TProbabilities),
       literals_(new uint16_t[kLiteralCoderSize << (properties.lc + properties.lp)]),
       window_(new uint8_t[windowSize]),
@@ -193,7 +174,7 @@ TLzmaDecoder::TLzmaDecoder(const TLzmaProperties& properties, uint32_t windowSiz
 
 TLzmaDecoder::~TLzmaDecoder() = default;
 
-void TLzmaDecoder::Start(const uint8_t*& next) {
+[[gnu::cold]] void TLzmaDecoder::Start(const uint8_t*& next) {
     LzmaCheck(next[0] == 0, TLzmaDefect::FirstByte);
     code_ = static_cast<uint32_t>(next[1]) << 24 | static_cast<uint32_t>(next[2]) << 16 |
             static_cast<uint32_t>(next[3]) << 8 | next[4];
@@ -338,7 +319,7 @@ TLzmaDecoder::TStop TLzmaDecoder::Run(const uint8_t*& next, const uint8_t* input
     return stop;
 }
 
-bool TLzmaDecoder::AtMarker(const uint8_t*& next) {
+[[gnu::cold]] bool TLzmaDecoder::AtMarker(const uint8_t*& next) {
     TRange rc{range_, code_, next};
     TProbabilities& p = *probs_;
     const uint32_t positionState = static_cast<uint32_t>(Produced()) & pbMask_;
