@@ -43,6 +43,22 @@ best_time() {
     echo "$best"
 }
 
+# bench_wine SCRIPT_ARGUMENTS...: the Wine of a script that starts Windows
+# programs: the prefix WORK/wine-ARCH (the script's variables work and
+# arch; root is the source tree), Wine's menu builder kept out, and one Wine
+# server for every start (see scripts/wine.sh): the script runs again under
+# it, with its arguments, unless it already does. Then wine runs a program
+# and windows_path names a Linux path through Wine's Z: drive.
+bench_wine() {
+    export WINEPREFIX=$work/wine-$arch
+    export WINEDLLOVERRIDES=winemenubuilder.exe=d
+    if [ "${STUB_WINE_HELD:-}" != "$WINEPREFIX" ]; then
+        exec "$root/scripts/wine.sh" "$arch" --hold "$0" "$@"
+    fi
+}
+wine() { "$root/scripts/wine.sh" "$arch" "$@"; }
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
 # ratio A B: A / B to two places.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 

@@ -17,13 +17,7 @@ arch=$2
 work=$3
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-export WINEPREFIX=$work/wine-$arch
-export WINEDLLOVERRIDES=winemenubuilder.exe=d
-wine() { "$root/scripts/wine.sh" "$arch" "$@"; }
-if [ "${STUB_WINE_HELD:-}" != "$WINEPREFIX" ]; then
-    exec "$root/scripts/wine.sh" "$arch" --hold "$0" "$@"
-fi
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+bench_wine "$@"
 
 package=$work/package
 if [ ! -f "$package/payload/large/text.b64" ]; then

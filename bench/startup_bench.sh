@@ -27,14 +27,9 @@ work=$(cd "$work" && pwd)
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
-export WINEPREFIX=$work/wine-$arch
-export WINEDLLOVERRIDES=winemenubuilder.exe=d
-wine() { "$root/scripts/wine.sh" "$arch" "$@"; }
-# One Wine server for every start as well (see scripts/wine.sh).
-if [ "${STUB_WINE_HELD:-}" != "$WINEPREFIX" ]; then
-    exec "$root/scripts/wine.sh" "$arch" --hold "$0" "$@"
-fi
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+# One Wine server for every start as well.
+. "$root/bench/bench_lib.sh"
+bench_wine "$@"
 
 # The packages, made once: the sample, and the sample with 10,000 files of
 # 52,429 random bytes in 100 folders added to its payload.
