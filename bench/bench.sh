@@ -2,17 +2,20 @@
 # Every benchmark in one run, as ratios against the peers:
 #  1. inflate + CRC-32 in process, native, against zlib and libdeflate: times,
 #     and instruction counts from callgrind (these repeat exactly);
-#  2. the same streams in the Windows build under Wine against zlib built for
+#  2. LZMA + CRC-32 against xz's liblzma on the same raw streams, natively
+#     and in the Windows build under Wine (against liblzma built for it), and
+#     the installer's peak memory under Wine, LZMA against Deflate;
+#  3. the Deflate streams in the Windows build under Wine against zlib built for
 #     the same target (the 32-bit build where this machine runs 32-bit
 #     programs, else the 64-bit one, and the output says so); where it runs
 #     32-bit programs, also a 32-bit Linux build against 32-bit zlib and
 #     libdeflate;
-#  3. start-up: what runs before the agreement shows (the integrity check of
+#  4. start-up: what runs before the agreement shows (the integrity check of
 #     a 500 MB archive, then the catalogue reads on a package of 10,000 files
 #     and 500 MB), `stubzip list` against `unzip -l`, and the time from
 #     starting an installer of that size under Wine to its agreement on
 #     screen (bench/startup_bench.sh);
-#  4. extraction against unzip and 7zz (bench/batch_bench.sh).
+#  5. extraction against unzip and 7zz (bench/batch_bench.sh).
 # The README's "Benchmarks" section tells how to read the output.
 # usage: bench/bench.sh [WORKDIR]     QUICK=1: smaller corpus, fewer turns
 set -euo pipefail
@@ -36,7 +39,7 @@ ninja -j2 -C "$native" inflate_bench lzma_bench catalogue_bench stubzip >/dev/nu
 case $windows in win32) processor=i686 ;; *) processor=x86_64 ;; esac
 [ -f "$wintree/build.ninja" ] ||
     cmake -S "$root" -B "$wintree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$processor.cmake" >/dev/null
-ninja -j2 -C "$wintree" inflate_bench startup_phases_bench installer make-installer e2e_driver >/dev/null
+ninja -j2 -C "$wintree" inflate_bench lzma_bench startup_phases_bench installer make-installer e2e_driver e2e_watch >/dev/null
 echo "ok"
 
 # One corpus and one set of streams for every decoder and both builds.
@@ -46,8 +49,12 @@ corpus=$work/corpus
 section "Inflate + CRC-32, native ($(uname -m)): times"
 "$native/bench/inflate_bench" --corpus="$corpus" --work="$work/inflate" "${quick_flag[@]}"
 
+# The LZMA streams, made once by liblzma, for the native and the Windows build.
+lzma_corpus=$corpus/lzma
+lzma_seconds=$([ "$quick" = 1 ] && echo 1 || echo 3)
+[ -f "$lzma_corpus/compressed.lzma" ] || "$native/bench/lzma_bench" --save-corpus="$lzma_corpus"
 section "LZMA + CRC-32, native ($(uname -m)): against liblzma"
-"$native/bench/lzma_bench" --seconds="$([ "$quick" = 1 ] && echo 1 || echo 3)"
+"$native/bench/lzma_bench" --corpus="$lzma_corpus" --seconds="$lzma_seconds"
 
 section "Inflate + CRC-32, native: instructions per output byte (callgrind)"
 # valgrind counts each step of a `rep movsb` as an instruction, so the C
@@ -79,6 +86,12 @@ fi
 # Wine's drive Z: is the root of the Linux file system.
 "$root/scripts/wine.sh" "$windows" "$wintree/bench/inflate_bench.exe" --corpus="Z:${corpus//\//\\}" \
     --work="Z:${work//\//\\}\\inflate-win" "${quick_flag[@]}" | tr -d '\r'
+
+section "LZMA + CRC-32, Windows build under Wine ($windows): against liblzma built for it"
+"$root/scripts/wine.sh" "$windows" "$wintree/bench/lzma_bench.exe" --corpus="Z:${lzma_corpus//\//\\}" \
+    --seconds="$lzma_seconds" | tr -d '\r'
+section "The installer's peak memory under Wine, LZMA against Deflate"
+bash "$root/bench/install_memory_bench.sh" "$wintree" "$windows" "$work/memory"
 
 if [ "$windows" = win32 ]; then
     # zlib is the only peer built for Windows; the same code built as a 32-bit

@@ -5,8 +5,13 @@
 // has: C headers (text), programs from /usr/bin, and already-compressed
 // files, 8 MB of each at most; liblzma compresses each at preset 6 with the
 // end marker, as the packer does. Times are the best of several turns, in
-// thread CPU time. Native builds only: the Windows builds have no liblzma.
-//   lzma_bench [--seconds=S]
+// thread CPU time.
+//   lzma_bench [--seconds=S] [--corpus=DIR]
+//   lzma_bench --save-corpus=DIR
+// --save-corpus writes each data's bytes (NAME.raw) and its member
+// (NAME.lzma: the ZIP method's header, then the stream) to DIR, so that the
+// Windows build, under Wine, decodes the very same streams (--corpus=DIR);
+// it links the liblzma that scripts/install-deps.sh builds for it.
 #include <lzma.h>
 #include <time.h>
 #include <zlib.h>
@@ -17,10 +22,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "archive/lzma/lzma.h"
+#include "best_times.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -65,26 +72,6 @@ private:
     size_t position_ = 0;
 };
 
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Best time per call of each decoder, taking turns so a busy machine slows
-// both alike.
-std::vector<double> BestTimes(const std::vector<std::function<void()>>& decoders, double seconds) {
-    std::vector<double> best(decoders.size(), 1e30);
-    const double start = ThreadSeconds();
-    for (int turn = 0; turn < 6 || ThreadSeconds() - start < seconds; ++turn) {
-        const size_t which = static_cast<size_t>(turn) % decoders.size();
-        const double t0 = ThreadSeconds();
-        decoders[which]();
-        best[which] = std::min(best[which], ThreadSeconds() - t0);
-    }
-    return best;
-}
-
 Bytes Gather(const std::string& root, const std::function<bool(const fs::path&)>& take) {
     std::vector<fs::path> files;
     std::error_code ec;
@@ -106,11 +93,11 @@ Bytes Gather(const std::string& root, const std::function<bool(const fs::path&)>
 }
 
 // The ZIP member's data: the 4-byte header, the properties, the stream.
-Bytes Compress(const Bytes& plain, Bytes& properties) {
+Bytes Compress(const Bytes& plain) {
     lzma_options_lzma options;
     lzma_lzma_preset(&options, 6);
     const lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-    properties.assign(5, 0);
+    Bytes properties(5);
     lzma_properties_encode(filters, properties.data());
     Bytes out(plain.size() + plain.size() / 2 + 4096);
     size_t written = 0;
@@ -124,12 +111,31 @@ Bytes Compress(const Bytes& plain, Bytes& properties) {
     return member;
 }
 
-}  // namespace
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
-int main(int argc, char** argv) {
-    double seconds = 3;
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::atof(argv[i] + 10);
+void WriteFile(const fs::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+struct TData {
+    const char* Name;
+    Bytes Plain, Member;
+};
+
+// The machine's files, compressed here, or the saved corpus.
+std::vector<TData> Corpus(const std::string& dir) {
+    const char* const names[] = {"text", "programs", "compressed"};
+    std::vector<TData> corpus;
+    if (!dir.empty()) {
+        for (const char* name : names)
+            corpus.push_back({name, ReadFile(fs::path(dir) / (std::string(name) + ".raw")),
+                              ReadFile(fs::path(dir) / (std::string(name) + ".lzma"))});
+        return corpus;
+    }
     const auto extension = [](std::initializer_list<const char*> list) {
         return [list](const fs::path& p) {
             for (const char* e : list)
@@ -137,15 +143,41 @@ int main(int argc, char** argv) {
             return false;
         };
     };
-    const std::pair<const char*, Bytes> corpus[] = {
-        {"text", Gather("/usr/include", extension({".h"}))},
-        {"programs", Gather("/usr/bin", [](const fs::path&) { return true; })},
-        {"compressed", Gather("/usr/share", extension({".gz", ".png", ".jpg", ".xz"}))},
+    const Bytes plains[] = {
+        Gather("/usr/include", extension({".h"})),
+        Gather("/usr/bin", [](const fs::path&) { return true; }),
+        Gather("/usr/share", extension({".gz", ".png", ".jpg", ".xz"})),
     };
+    for (size_t i = 0; i < std::size(names); ++i) corpus.push_back({names[i], plains[i], Compress(plains[i])});
+    return corpus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 3;
+    std::string corpusDir, saveDir;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::atof(argv[i] + 10);
+        else if (std::strncmp(argv[i], "--corpus=", 9) == 0) corpusDir = argv[i] + 9;
+        else if (std::strncmp(argv[i], "--save-corpus=", 14) == 0) saveDir = argv[i] + 14;
+    }
+    const std::vector<TData> corpus = Corpus(corpusDir);
+    if (!saveDir.empty()) {
+        fs::create_directories(saveDir);
+        for (const TData& data : corpus) {
+            WriteFile(fs::path(saveDir) / (std::string(data.Name) + ".raw"), data.Plain);
+            WriteFile(fs::path(saveDir) / (std::string(data.Name) + ".lzma"), data.Member);
+        }
+        return 0;
+    }
     std::printf("%-11s %9s %8s %10s %10s %6s\n", "data", "MB", "ratio", "ours MB/s", "liblzma", "ours/liblzma");
-    for (const auto& [name, plain] : corpus) {
-        Bytes properties;
-        const Bytes member = Compress(plain, properties);
+    for (const auto& [name, plain, member] : corpus) {
+        if (member.size() < 9 || plain.empty()) {
+            std::printf("%s: no data\n", name);
+            return 1;
+        }
+        const Bytes properties(member.begin() + 4, member.begin() + 9);
         const Bytes stream(member.begin() + 9, member.end());
         TViewStream source(member);
         TSinkStream sink(plain.size());

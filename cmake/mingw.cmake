@@ -9,7 +9,10 @@ set(CMAKE_SYSTEM_PROCESSOR ${STUB_MINGW_PROCESSOR})
 set(CMAKE_C_COMPILER ${STUB_MINGW_PROCESSOR}-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER ${STUB_MINGW_PROCESSOR}-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER ${STUB_MINGW_PROCESSOR}-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${STUB_MINGW_PROCESSOR}-w64-mingw32)
+# The MinGW system's libraries, and xz's liblzma for the packer, which
+# scripts/install-deps.sh builds from Debian's source package.
+set(CMAKE_FIND_ROOT_PATH /usr/${STUB_MINGW_PROCESSOR}-w64-mingw32
+    ${CMAKE_CURRENT_LIST_DIR}/../build/deps/mingw-liblzma/${STUB_MINGW_PROCESSOR}-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

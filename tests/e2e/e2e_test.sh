@@ -12,7 +12,7 @@
 #              program | closing | closing-box | uninstall | glued | zip64 | full-disk | rollback |
 #              planted | silent | silent-refused | silent-full | links | read-only-drive |
 #              banner-address | past-4gib | window-keys | window-wheel | window-dpi |
-#              window-utf8 | window-progress | window-announced
+#              window-utf8 | window-progress | window-announced | lzma
 # "prefix" makes the Wine prefix the other cases share (BUILD_DIR/e2e/wine).
 # The installing cases write into that prefix's drive C and user folders;
 # Wine's menu builder is kept out, so shortcuts stay inside the prefix.
@@ -247,7 +247,9 @@ signed)
     osslsigncode verify -CAfile "$case_dir/cert.pem" -in "$installer" >"$case_dir/verify.log" 2>&1 ||
         { cat "$case_dir/verify.log"; exit 1; }
     echo "signed: $(( $(stat -c %s "$installer") - $(stat -c %s "$case_dir/unsigned.exe") )) bytes of certificate table"
-    unzip -tq -P "$password" "$installer"
+    python3 -c 'import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1]); z.setpassword(sys.argv[2].encode()); sys.exit(z.testzip())' \
+        "$installer" "$password"
     7zz t -bso0 -bsp0 -p"$password" "$installer"
     # stubzip lists the same members and tests them through the batch face.
     diff <(wine "$build/stubzip.exe" list "$installer" | tr -d '\r') \
@@ -332,8 +334,8 @@ glued | zip64)
         zip -q -J "$case_dir/data.zip"
     else
         rm -rf "$case_dir/members" "$case_dir/data.zip" && mkdir -p "$case_dir/members"
-        (cd "$case_dir/members" && unzip -q -P "$password" "$case_dir/packed.exe" &&
-            zip -q -r -X -fz -P "$password" "$case_dir/data.zip" .)
+        7zz x -bso0 -bsp0 -p"$password" -o"$case_dir/members" "$case_dir/packed.exe"
+        (cd "$case_dir/members" && zip -q -r -X -fz -P "$password" "$case_dir/data.zip" .)
         # Through a file: grep -q ends at its first match, which would end
         # unzip with a broken pipe and fail the pipeline.
         unzip -Zv "$case_dir/data.zip" >"$case_dir/zipinfo.txt"
@@ -957,6 +959,39 @@ window-announced)
         "announces=Do Want To Change The Drive where this is installed?, static text" \
         "announces=You Must Scroll Down to end (use arrow) and read everything before you can accept license, static text" \
         thumb-to-end "announces=Accept, push button" "click=NOT Accepted" exit
+    ;;
+lzma)
+    # The sample as the tree's own packer writes it by default: every member
+    # that shrank is LZMA, 7-Zip and Python's zipfile read them all with the
+    # password, and the installer puts every payload file in place, byte for
+    # byte (unattended, closing page and all).
+    pack --build-dir "$build" "$source_dir/examples/sample" "$installer"
+    python3 - "$installer" "$password" <<'PY'
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+z.setpassword(sys.argv[2].encode())
+methods = {m.filename: m.compress_type for m in z.infolist() if m.compress_type != zipfile.ZIP_STORED}
+if not methods or set(methods.values()) != {zipfile.ZIP_LZMA}:
+    sys.exit("FAIL members not LZMA: %s" % methods)
+bad = z.testzip()
+if bad:
+    sys.exit("FAIL python's zipfile fails " + bad)
+print("ok   %d LZMA members of %d, python's zipfile reads them" % (len(methods), len(z.infolist())))
+PY
+    7zz t -bso0 -bsp0 -p"$password" "$installer"
+    echo "ok   7zz tests every member"
+    d='c:\Quillon\Sample\'
+    dest=$WINEPREFIX/drive_c/Quillon/Sample
+    rm -rf "$WINEPREFIX/drive_c/Quillon"
+    watched "$(windows_path "$installer")" "/S"
+    expect_exit 0 "/S, the LZMA installer"
+    payload=$source_dir/examples/sample/payload
+    (cd "$payload" && find . -type f) | while read -r file; do
+        cmp "$payload/$file" "$dest/$file" || exit 1
+    done
+    echo "ok   every payload file in place, byte for byte"
+    watched "${d}uninstall.exe" "/uninstall /S"
+    expect_exit 0 "uninstall.exe /uninstall /S"
     ;;
 *)
     echo "unknown case $case_name" >&2

@@ -2,15 +2,19 @@
 // the program ends, the top-level windows of its process are listed, so an
 // unattended run that shows anything, even briefly, is caught. Prints each
 // window seen ("window CLASS|TITLE") and, once the program has ended,
-// "exit CODE". Returns 0 when the program could be started and ran.
+// "exit CODE" and "peak-working-set BYTES", the most memory the program held
+// at once as the system counted it while it ran. Returns 0 when the program
+// could be started and ran.
 //
 //   watch.exe PROGRAM [ARGUMENTS]
 //
 // ARGUMENTS is one argument, handed to PROGRAM as its command line after
 // the program's quoted name, as a deployment tool would hand it.
 #include <windows.h>
+#include <psapi.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -62,13 +66,20 @@ int main() {
         return 2;
     }
     TWatch watch{process.dwProcessId, {}};
+    // Read while the program runs: an ended process has no counters left
+    // under Wine.
+    SIZE_T peak = 0;
     do {
         EnumWindows(NoteWindow, reinterpret_cast<LPARAM>(&watch));
+        PROCESS_MEMORY_COUNTERS counters{};
+        if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters))
+            peak = std::max(peak, counters.PeakWorkingSetSize);
     } while (WaitForSingleObject(process.hProcess, 2) == WAIT_TIMEOUT);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     for (const std::wstring& window : watch.Seen) std::printf("window %ls\n", window.c_str());
     std::printf("exit %lu\n", code);
+    std::printf("peak-working-set %llu\n", static_cast<unsigned long long>(peak));
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return 0;

@@ -134,7 +134,9 @@ uint32_t LzmaDecode(TStream& source, TStream& dest, const TLzmaSettings& setting
         return Run(input, settings, decoder, writer);
     } catch (const EInternalLzmaError& error) {
         FlushQuietly(decoder, writer);
-        throw ELzmaError(std::string(kLzmaErrorPrefix) + error.what() + ")");
+        std::string message(kLzmaErrorPrefix);
+        message.append(error.what()).push_back(')');
+        throw ELzmaError(message);
     } catch (const EAbortProgress&) {
         FlushQuietly(decoder, writer);
         return 0;

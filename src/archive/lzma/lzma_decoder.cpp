@@ -156,7 +156,9 @@ struct TDecoded {
 
 }  // namespace
 
-TLzmaDecoder::TLzmaDecoder(const TLzmaProperties& properties, uint32_t windowSize)
+// What runs once a member (the set-up, the start and the look for the end
+// marker) is cold: optimised for size, where the symbol loop is for speed.
+[[gnu::cold]] TLzmaDecoder::TLzmaDecoder(const TLzmaProperties& properties, uint32_t windowSize)
     : probs_(new TProbabilities),
       literals_(new uint16_t[kLiteralCoderSize << (properties.lc + properties.lp)]),
       window_(new uint8_t[windowSize]),
@@ -172,7 +174,7 @@ TLzmaDecoder::TLzmaDecoder(const TLzmaProperties& properties, uint32_t windowSiz
 
 TLzmaDecoder::~TLzmaDecoder() = default;
 
-void TLzmaDecoder::Start(const uint8_t*& next) {
+[[gnu::cold]] void TLzmaDecoder::Start(const uint8_t*& next) {
     LzmaCheck(next[0] == 0, TLzmaDefect::FirstByte);
     code_ = static_cast<uint32_t>(next[1]) << 24 | static_cast<uint32_t>(next[2]) << 16 |
             static_cast<uint32_t>(next[3]) << 8 | next[4];
@@ -317,7 +319,7 @@ TLzmaDecoder::TStop TLzmaDecoder::Run(const uint8_t*& next, const uint8_t* input
     return stop;
 }
 
-bool TLzmaDecoder::AtMarker(const uint8_t*& next) {
+[[gnu::cold]] bool TLzmaDecoder::AtMarker(const uint8_t*& next) {
     TRange rc{range_, code_, next};
     TProbabilities& p = *probs_;
     const uint32_t positionState = static_cast<uint32_t>(Produced()) & pbMask_;

@@ -3,8 +3,6 @@
 // LzmaDecode. Not for broken preconditions, which raise EAssertionFailed.
 #pragma once
 
-#include "platform/exceptions.h"
-
 enum class TLzmaDefect {
     HeaderTruncated,
     PropertiesSize,
@@ -33,10 +31,12 @@ inline constexpr const char* kLzmaDefectTexts[] = {
     "no end marker after the declared size [LzmaRun]",
 };
 
-class EInternalLzmaError : public Exception {
+// The defect alone travels up to LzmaDecode, which words the ELzmaError:
+// no text is put together where the data is refused.
+class EInternalLzmaError {
 public:
-    explicit EInternalLzmaError(TLzmaDefect defect)
-        : Exception(kLzmaDefectTexts[static_cast<int>(defect)]), Defect(defect) {}
+    explicit EInternalLzmaError(TLzmaDefect defect) : Defect(defect) {}
+    const char* what() const { return kLzmaDefectTexts[static_cast<int>(Defect)]; }
     TLzmaDefect Defect;
 };
 
