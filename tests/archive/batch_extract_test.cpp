@@ -627,6 +627,21 @@ TEST(BatchExtract, EntriesWithoutDataDispatchMessages) {
     EXPECT_GE(ui.dispatches, 21);
 }
 
+// So does reading the directory, before any member is extracted: a window
+// waits no longer for a directory of many entries than for one.
+TEST(BatchExtract, ReadingTheDirectoryDispatchesMessages) {
+    const std::string dir = ScratchDir("dispatch-directory");
+    ZipBuilder builder;
+    for (int i = 0; i < 30; ++i) builder.Add(StoredMember("f" + std::to_string(i) + ".txt", ToBytes("x")));
+    TBatchUnZip zip;
+    TCountingUI ui;
+    zip.UI = &ui;
+    zip.SetZipName(WriteArchive(dir, "many.zip", builder.Build()));
+    zip.ReadCatalogue();
+    EXPECT_EQ(zip.EntryCount(), 30);
+    EXPECT_GE(ui.dispatches, 30);
+}
+
 // A caller's stream that refuses writes stands for a full disk.
 class TFullStream : public TStream {
 public:

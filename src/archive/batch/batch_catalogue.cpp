@@ -440,9 +440,12 @@ void TBatchUnZip::ScanLocalHeadersOrFail() {
 
 // Reads central headers until the directory is done. A directory that
 // cannot be read is given up for the local headers, whose entries its
-// headers then complete.
+// headers then complete. The interface is asked to dispatch messages at every
+// header: a directory of many thousand entries takes longer than a window may
+// leave them waiting.
 void TBatchUnZip::WalkDirectory(TDirectoryWalk& walk) {
     while (!walk.Finished(CatalogueStream().Position())) {
+        if (DoProcessMessages) UI->ProcessMessages();
         auto record = std::make_unique<TZipHeaderInfo>();
         const bool acrossDisks = walk.acrossDisks && !walk.scanMode;
         bool read = ReadCentralRecord(*record, acrossDisks);
