@@ -243,6 +243,9 @@ void TForm1::Install() {
     BatchUnZip1.SetZipName(Application().ExeName());
     BatchUnZip1.ZipPassword = ArchivePassword();
     BatchUnZip1.ReadCatalogue();
+    // Messages were dispatched while the directory was read: the user may
+    // have left before anything was written.
+    StopIfLeaving();
     if (!destination.empty() && !RoomForPayload(destination)) {
         ProgressBar1.Hide();
         return;

@@ -256,6 +256,28 @@ TEST_F(InstallationFaultTest, CancelBetweenTwoFiles) {
     }
 }
 
+// Messages are dispatched while the archive's directory is read, before
+// anything is written: leaving then asks nothing and writes nothing.
+TEST_F(InstallationFaultTest, LeavingWhileTheDirectoryIsReadWritesNothing) {
+    Fresh("leave-early");
+    const std::string destination = Destination("leave-early");
+    WriteInstaller(Members(Control("leave-early"), {Sealed("a.bin", "a"), Sealed("deep\\b.bin", "b")}));
+    const auto before = TreeOf(destination);
+    TForm1& form = Start();
+    bool clickedBeforeWriting = false;
+    host_.BatchUi.MessagesRule = [&] {
+        if (clickedBeforeWriting || TreeOf(destination) != before) return;
+        clickedBeforeWriting = true;
+        form.SpeedButton2.Click();
+    };
+    Accept(form);
+    host_.BatchUi.MessagesRule = nullptr;
+    EXPECT_TRUE(clickedBeforeWriting);
+    EXPECT_TRUE(app_->Terminated());
+    EXPECT_TRUE(DialogTexts().empty());
+    EXPECT_EQ(TreeOf(destination), before);
+}
+
 // The payload's real size is checked against the drive's free space before
 // anything is written; the user can then pick another drive.
 TEST_F(InstallationFaultTest, TooLittleRoomWritesNothing) {
