@@ -734,17 +734,23 @@ void MemoIsStep(const std::string& argument) {
 }
 
 void ProgressTextStep(const std::string&) {
-    DWORD_PTR position = 0;
-    SendMessageTimeoutA(ChildOfClass(PROGRESS_CLASSA), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &position);
+    auto barPosition = [] {
+        DWORD_PTR position = 0;
+        SendMessageTimeoutA(ChildOfClass(PROGRESS_CLASSA), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &position);
+        return static_cast<int>(position);
+    };
     for (HWND child : Children(Main())) {
+        // The run goes on while the window answers: the bar is read just
+        // before and just after the text, which stands between the two.
+        const int before = barPosition();
         const std::string text = WindowText(child);
+        const int after = barPosition();
         int percent = -1, consumed = 0;
         if (std::sscanf(text.c_str(), "Installing %d %%: %n", &percent, &consumed) != 1 || consumed == 0) continue;
-        // The bar may have moved on while the text was read.
-        Expect(percent >= static_cast<int>(position) - 5 && percent <= static_cast<int>(position) + 5,
-               "\"" + text + "\" while the bar stands at " + std::to_string(position));
+        Expect(percent >= before - 1 && percent <= after + 1,
+               "\"" + text + "\" while the bar stood at " + std::to_string(before) + " to " + std::to_string(after));
         Expect(text.size() > static_cast<size_t>(consumed), "\"" + text + "\" names no file");
-        std::printf("     %s (the bar at %u %%)\n", text.c_str(), static_cast<unsigned>(position));
+        std::printf("     %s (the bar at %d to %d %%)\n", text.c_str(), before, after);
         return;
     }
     throw TFailure{"no control reads \"Installing N %: file\""};
